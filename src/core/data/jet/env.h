@@ -1,0 +1,45 @@
+// The engine's one seam to the operating system: opening, reading, writing, syncing, locking
+// and renaming files. Env::Default() is POSIX; tests put a failing or in-memory Env in its place.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "core/data/jet/status.h"
+
+namespace quorvane::jet {
+
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to out.size() bytes at `offset`; *read is how many arrived (fewer only at the end
+  // of the file).
+  virtual Status ReadAt(uint64_t offset, std::span<uint8_t> out, size_t* read) = 0;
+  // Writes all of `data` at `offset`.
+  virtual Status WriteAt(uint64_t offset, std::span<const uint8_t> data) = 0;
+  virtual Status Sync() = 0;
+  virtual Status Size(uint64_t* size) = 0;
+  // Takes an exclusive advisory lock on the whole file, waiting for other holders; released
+  // when the File is destroyed.
+  virtual Status LockExclusive() = 0;
+};
+
+class Env {
+ public:
+  virtual ~Env() = default;
+  // The POSIX environment; lives for the whole process.
+  static Env& Default();
+
+  virtual Status OpenForRead(const std::string& path, std::unique_ptr<File>* out) = 0;
+  virtual Status OpenForWrite(const std::string& path, std::unique_ptr<File>* out) = 0;
+  // Creates a new, empty file that does not exist yet (O_EXCL), for writing.
+  virtual Status CreateNew(const std::string& path, std::unique_ptr<File>* out) = 0;
+  virtual Status Rename(const std::string& from, const std::string& to) = 0;
+  virtual Status Remove(const std::string& path) = 0;
+  // Makes a rename inside `dir` durable.
+  virtual Status SyncDirectory(const std::string& dir) = 0;
+};
+
+}  // namespace quorvane::jet

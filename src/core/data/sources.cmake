@@ -1,0 +1,2 @@
+set(QUORVANE_DATA_SOURCES
+)

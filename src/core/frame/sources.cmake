@@ -1,0 +1,3 @@
+set(QUORVANE_FRAME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/numbers.cc
+)
