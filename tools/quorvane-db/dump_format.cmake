@@ -1,1 +1,5 @@
 # The canonical table printer (`tables`, `dump`); a library so that tests can call it directly.
+add_library(quorvane_dump_format STATIC ${CMAKE_CURRENT_LIST_DIR}/dump_format.cc)
+target_include_directories(quorvane_dump_format PUBLIC ${PROJECT_SOURCE_DIR}/tools)
+target_compile_options(quorvane_dump_format PRIVATE ${QUORVANE_WARNINGS})
+target_link_libraries(quorvane_dump_format PUBLIC quorvane_jet)

@@ -1,2 +1,3 @@
 set(QUORVANE_AGREEMENT_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/agreement_window.cc
 )

@@ -56,7 +56,8 @@ class Platform {
 
   virtual NumberFormat Numbers() const = 0;
 
-  // Creates the window and its controls, not yet on screen.
+  // Creates the window and its controls, not yet on screen. Timers are created stopped: the
+  // core enables each one with SetTimerEnabled once the window exists.
   [[nodiscard]] virtual bool CreateWindow(const WindowDesign& design) = 0;
   // Makes the window visible, maximized, active and in front of the program's other window.
   [[nodiscard]] virtual bool ShowWindow(std::string_view window) = 0;

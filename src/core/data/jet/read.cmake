@@ -1,3 +1,13 @@
 set(QUORVANE_JET_READ_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/catalog.cc
+  ${CMAKE_CURRENT_LIST_DIR}/env_posix.cc
+  ${CMAKE_CURRENT_LIST_DIR}/header.cc
+  ${CMAKE_CURRENT_LIST_DIR}/mem_env.cc
+  ${CMAKE_CURRENT_LIST_DIR}/page_file.cc
+  ${CMAKE_CURRENT_LIST_DIR}/row.cc
+  ${CMAKE_CURRENT_LIST_DIR}/scan.cc
   ${CMAKE_CURRENT_LIST_DIR}/table.cc
+  ${CMAKE_CURRENT_LIST_DIR}/table_definition.cc
+  ${CMAKE_CURRENT_LIST_DIR}/text.cc
+  ${CMAKE_CURRENT_LIST_DIR}/usage_map.cc
 )

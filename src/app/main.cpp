@@ -1,0 +1,34 @@
+// Quorvane: resolves the database path, builds the Qt platform and runs the program on it.
+// The program takes no arguments and reads no settings.
+#include <unistd.h>
+
+#include <QApplication>
+#include <cstdlib>
+#include <memory>
+
+#include "app/database_path.h"
+#include "core/quorvane.h"
+#include "qt/qt_platform.h"
+
+int main(int argc, char** argv) {
+  // Chromium refuses to start as root with its sandbox on. The variable (not a command-line
+  // flag) keeps whatever QTWEBENGINE_CHROMIUM_FLAGS holds intact. Never for a normal user.
+  if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+  // Web views in widgets need shared contexts, set before the application exists; this does
+  // not start the web engine, which waits for the first web view.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  int status = 0;
+  {
+    quorvane::qt::QtPlatform platform;
+    std::unique_ptr<quorvane::frame::Program> program =
+        quorvane::NewQuorvaneProgram(platform, quorvane::app::DatabasePathForThisUser());
+    platform.SetSink(program.get());
+    program->Start();
+    status = platform.Run();
+    platform.SetSink(nullptr);
+  }
+  return status;
+}

@@ -1,0 +1,56 @@
+#include "core/agreement/agreement_window.h"
+
+#include <string>
+
+namespace quorvane::agreement {
+
+frame::WindowDesign AgreementDesign() {
+  using frame::ControlKind;
+  frame::WindowDesign design;
+  design.name = std::string(kWindowName);
+  design.caption = std::string(kCaption);
+  design.restored_client_width = 4680;
+  design.restored_client_height = 3195;
+  design.has_icon = false;
+  // Front to back. Neither button is the default or cancel button: the design has none.
+  design.controls = {
+      {.name = "DisagreeBtn", .kind = ControlKind::kButton, .left = 8400, .top = 9840,
+       .width = 1695, .height = 855, .tab_index = 2, .text = "I DISAGREE"},
+      {.name = "AgreeBtn", .kind = ControlKind::kButton, .left = 5760, .top = 9840,
+       .width = 1815, .height = 855, .tab_index = 1, .text = "I AGREE"},
+      {.name = "AgreeText", .kind = ControlKind::kTextBox, .left = 120, .top = 120,
+       .width = 15015, .height = 9375, .tab_index = 0, .text = "", .multi_line = true,
+       .vertical_scroll_bar = true},
+      // Lies under AgreeText, which covers it whole: never seen, never reached.
+      {.name = "ADOAgree", .kind = ControlKind::kDataSource, .left = 240, .top = 120,
+       .width = 1200, .height = 330, .text = "Adodc1"},
+  };
+  return design;
+}
+
+AgreementWindow::AgreementWindow(frame::Program& program)
+    : Window(program, AgreementDesign(),
+             {{.name = "ADOAgree",
+               .table = "CKSUM",
+               .fields = {{.control = "AgreeText", .column = "UserAgree"}},
+               .lists = {}}}) {
+  OnClick("AgreeBtn", [this](int) { AgreeBtn_Click(); });
+  OnClick("DisagreeBtn", [this](int) { DisagreeBtn_Click(); });
+}
+
+void AgreementWindow::Form_Load() {
+  AgreeSet = &data_source("ADOAgree").Recordset();
+  AgreeSet->MoveLast();
+  AgreeSet->MoveFirst();
+}
+
+void AgreementWindow::AgreeBtn_Click() {
+  AgreeSet->Fields("ReadUser").SetValue(true);
+  AgreeSet->Update();
+  program().window(kWindowName).Hide();
+  program().window(kMainWindowName).Show();
+}
+
+void AgreementWindow::DisagreeBtn_Click() { End(); }
+
+}  // namespace quorvane::agreement

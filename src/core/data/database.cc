@@ -1,0 +1,34 @@
+#include "core/data/database.h"
+
+#include <utility>
+
+namespace quorvane::data {
+namespace {
+
+class JetDatabase : public Database {
+ public:
+  JetDatabase(std::string path, jet::Env& env) : path_(std::move(path)), env_(env) {}
+
+  const std::string& path() const override { return path_; }
+
+  jet::Status ReadTable(std::string_view name, jet::Table* out) override {
+    return jet::ReadTable(path_, name, out, env_);
+  }
+
+  jet::Status WriteBoolean(jet::Table* snapshot, size_t row, std::string_view column,
+                           bool value) override {
+    return jet::WriteBoolean(path_, snapshot, row, column, value, env_);
+  }
+
+ private:
+  std::string path_;
+  jet::Env& env_;
+};
+
+}  // namespace
+
+std::unique_ptr<Database> NewJetDatabase(std::string path, jet::Env& env) {
+  return std::make_unique<JetDatabase>(std::move(path), env);
+}
+
+}  // namespace quorvane::data

@@ -1,0 +1,981 @@
+// Lays out a new Jet 4.0 file. The order of pages:
+//   0 header, 1 global free-page map, 2 MSysObjects TDEF, then every user table's TDEF pages,
+//   the catalog's data pages, each table's data and LVAL pages (interleaved as rows need them),
+//   and last the pages that hold the usage maps (and any 0x05 bitmap pages they refer to).
+// Everything is built in memory; pointers between pages are patched once all pages exist.
+
+#include "core/data/jet/builder.h"
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <random>
+
+#include "core/data/jet/builder_format.h"
+#include "core/data/jet/builder_text.h"
+#include "core/data/jet/header.h"
+#include "core/data/jet/page_format.h"
+
+namespace quorvane::jet {
+namespace {
+
+std::string Quote(std::string_view s) { return "'" + std::string(s) + "'"; }
+
+void PutU16(std::span<uint8_t> b, size_t at, uint32_t v) {
+  b[at] = static_cast<uint8_t>(v);
+  b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+void PutU32(std::span<uint8_t> b, size_t at, uint32_t v) {
+  for (size_t k = 0; k < 4; ++k) b[at + k] = static_cast<uint8_t>(v >> (8 * k));
+}
+void PutU64(std::span<uint8_t> b, size_t at, uint64_t v) {
+  for (size_t k = 0; k < 8; ++k) b[at + k] = static_cast<uint8_t>(v >> (8 * k));
+}
+void AppendU16(std::vector<uint8_t>* b, uint32_t v) {
+  b->push_back(static_cast<uint8_t>(v));
+  b->push_back(static_cast<uint8_t>(v >> 8));
+}
+void AppendU32(std::vector<uint8_t>* b, uint32_t v) {
+  for (size_t k = 0; k < 4; ++k) b->push_back(static_cast<uint8_t>(v >> (8 * k)));
+}
+void AppendUcs2Name(std::vector<uint8_t>* b, const std::u16string& name) {
+  AppendU16(b, static_cast<uint32_t>(name.size() * 2));
+  for (char16_t u : name) AppendU16(b, u);
+}
+
+// A pg/row pointer: the row in the low byte, the page above it.
+uint32_t RowPointer(uint32_t page, uint32_t row) { return (page << 8) | row; }
+
+// ---- Layout of tables and columns -------------------------------------------------------------
+
+struct ColumnLayout {
+  std::string name;
+  std::u16string name16;
+  uint8_t type = 0;
+  uint8_t flags = kColumnFlagNullable;
+  uint8_t ext_flags = 0;
+  uint16_t number = 0;
+  uint16_t var_index = 0;
+  uint16_t fixed_offset = 0;
+  uint16_t length = 0;      // stored bytes (text: 2 per character)
+  uint16_t max_chars = 0;   // text only
+  bool fixed = false;
+  bool long_value = false;  // memo / OLE: has its own usage maps and LVAL pages
+  bool indexed = false;     // TEST only
+  // Set while laying out pages.
+  std::vector<uint32_t> lval_pages;
+  uint32_t owned_map = 0, free_map = 0;
+};
+
+struct TableLayout {
+  std::string name;
+  std::u16string name16;
+  bool system = false;
+  std::vector<ColumnLayout> columns;  // col_num order
+  uint16_t var_count = 0;
+  uint16_t fixed_size = 0;
+  const std::vector<std::vector<Value>>* rows = nullptr;
+  // Set while laying out pages.
+  uint32_t tdef_page = 0;
+  uint32_t tdef_page_count = 1;
+  std::vector<uint32_t> data_pages;
+  uint32_t row_count = 0;
+  uint32_t owned_map = 0, free_map = 0;
+
+  size_t IndexCount() const {
+    return static_cast<size_t>(
+        std::count_if(columns.begin(), columns.end(), [](const auto& c) { return c.indexed; }));
+  }
+};
+
+size_t FixedSize(ColumnType type) {
+  switch (type) {
+    case ColumnType::kBoolean: return 0;  // lives in the null mask
+    case ColumnType::kByte: return 1;
+    case ColumnType::kInteger: return 2;
+    case ColumnType::kLong: case ColumnType::kFloat: return 4;
+    case ColumnType::kCurrency: case ColumnType::kDouble: case ColumnType::kDateTime: return 8;
+    default: return 0;
+  }
+}
+
+bool IsFixed(ColumnType type) {
+  return type != ColumnType::kText && type != ColumnType::kMemo && type != ColumnType::kBinary &&
+         type != ColumnType::kOle;
+}
+
+// Assigns col_num, var index and fixed offset in declaration order, as Access does for a new
+// table. Fixed columns record how many variable columns precede them, as Access also does.
+void AssignSlots(TableLayout* t) {
+  uint16_t fixed_offset = 0, var_index = 0, number = 0;
+  for (auto& c : t->columns) {
+    c.number = number++;
+    const auto type = static_cast<ColumnType>(c.type);
+    c.fixed = IsFixed(type);
+    c.long_value = type == ColumnType::kMemo || type == ColumnType::kOle;
+    if (c.fixed) {
+      c.flags |= kColumnFlagFixed;
+      c.var_index = var_index;
+      c.fixed_offset = fixed_offset;
+      c.length = type == ColumnType::kBoolean ? 1 : static_cast<uint16_t>(FixedSize(type));
+      fixed_offset = static_cast<uint16_t>(fixed_offset + FixedSize(type));
+    } else {
+      c.var_index = var_index++;
+    }
+  }
+  t->var_count = var_index;
+  t->fixed_size = fixed_offset;
+}
+
+// MSysObjects with the 17 columns, types and flags of an Access-made catalog.
+TableLayout CatalogLayout() {
+  struct Def {
+    const char* name;
+    ColumnType type;
+    uint8_t flags;
+    uint16_t length;
+  };
+  static constexpr Def kColumns[] = {
+      {"Id", ColumnType::kLong, 0x13, 4},          {"ParentId", ColumnType::kLong, 0x13, 4},
+      {"Name", ColumnType::kText, 0x12, 510},      {"Type", ColumnType::kInteger, 0x13, 2},
+      {"DateCreate", ColumnType::kDateTime, 0x13, 8},
+      {"DateUpdate", ColumnType::kDateTime, 0x13, 8},
+      {"Owner", ColumnType::kBinary, 0x32, 510},   {"Flags", ColumnType::kLong, 0x13, 4},
+      {"Database", ColumnType::kMemo, 0x12, 0},    {"Connect", ColumnType::kMemo, 0x12, 0},
+      {"ForeignName", ColumnType::kText, 0x12, 510},
+      {"RmtInfoShort", ColumnType::kBinary, 0x12, 510},
+      {"RmtInfoLong", ColumnType::kOle, 0x12, 0},  {"Lv", ColumnType::kOle, 0x12, 0},
+      {"LvProp", ColumnType::kOle, 0x12, 0},       {"LvModule", ColumnType::kOle, 0x12, 0},
+      {"LvExtra", ColumnType::kOle, 0x12, 0},
+  };
+  TableLayout t;
+  t.name = "MSysObjects";
+  t.system = true;
+  for (const auto& d : kColumns) {
+    ColumnLayout c;
+    c.name = d.name;
+    build::Utf8ToUtf16(c.name, &c.name16);
+    c.type = static_cast<uint8_t>(d.type);
+    c.flags = d.flags;
+    t.columns.push_back(std::move(c));
+  }
+  build::Utf8ToUtf16(t.name, &t.name16);
+  AssignSlots(&t);
+  for (size_t i = 0; i < t.columns.size(); ++i) {
+    t.columns[i].length = kColumns[i].length;
+    t.columns[i].max_chars = static_cast<uint16_t>(kColumns[i].length / 2);
+  }
+  return t;
+}
+
+// ---- Checking the description -----------------------------------------------------------------
+
+std::string CheckName(std::string_view name, std::u16string* name16) {
+  if (name.empty()) return "is empty";
+  if (!build::Utf8ToUtf16(name, name16)) return "is not valid UTF-8";
+  if (name16->size() > build::kMaxNameChars) {
+    return "has " + std::to_string(name16->size()) + " characters; Jet allows at most " +
+           std::to_string(build::kMaxNameChars);
+  }
+  if ((*name16)[0] == u' ') return "starts with a space, which Jet does not allow";
+  for (char16_t u : *name16) {
+    if (u < 0x20) return "contains a control character, which Jet does not allow";
+    if (u == u'.' || u == u'!' || u == u'`' || u == u'[' || u == u']') {
+      return "contains '" + std::string(1, static_cast<char>(u)) + "', which Jet does not allow";
+    }
+  }
+  return {};
+}
+
+const char* TypeName(ColumnType type) {
+  switch (type) {
+    case ColumnType::kBoolean: return "boolean";
+    case ColumnType::kByte: return "byte";
+    case ColumnType::kInteger: return "integer";
+    case ColumnType::kLong: return "long";
+    case ColumnType::kCurrency: return "currency";
+    case ColumnType::kFloat: return "single";
+    case ColumnType::kDouble: return "double";
+    case ColumnType::kDateTime: return "datetime";
+    case ColumnType::kText: return "text";
+    case ColumnType::kMemo: return "memo";
+    default: return "unsupported";
+  }
+}
+
+const char* KindName(const Value& v) {
+  static constexpr const char* kNames[] = {"a Null",     "a bool",   "an integer", "a double",
+                                           "a string",   "a currency", "a date",   "a GUID",
+                                           "a decimal",  "a binary"};
+  return kNames[v.index()];
+}
+
+bool BuilderSupports(ColumnType type) {
+  switch (type) {
+    case ColumnType::kBoolean: case ColumnType::kByte: case ColumnType::kInteger:
+    case ColumnType::kLong: case ColumnType::kCurrency: case ColumnType::kFloat:
+    case ColumnType::kDouble: case ColumnType::kDateTime: case ColumnType::kText:
+    case ColumnType::kMemo:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Checks one value against its column and says what is wrong, or returns "".
+// Conversions (documented in jet.h's CreateDatabase): a boolean column takes Null as false; an
+// int64 goes into byte/integer/long in range, into single/double when the float holds it
+// exactly, and into currency as whole units; a double goes into single when finite values stay
+// finite (rounded to nearest), and into byte/integer/long only when it is a whole number.
+std::string CheckValue(const ColumnLayout& c, const Value& v) {
+  const auto type = static_cast<ColumnType>(c.type);
+  if (std::holds_alternative<Null>(v)) return {};
+  auto wrong_kind = [&] {
+    return std::string(KindName(v)) + " value cannot be stored in a " +
+           TypeName(type) + " column";
+  };
+  auto in_range = [](auto x, double lo, double hi) {
+    return static_cast<double>(x) >= lo && static_cast<double>(x) <= hi;
+  };
+  switch (type) {
+    case ColumnType::kBoolean:
+      return std::holds_alternative<bool>(v) ? std::string() : wrong_kind();
+    case ColumnType::kByte: case ColumnType::kInteger: case ColumnType::kLong: {
+      const double lo = type == ColumnType::kByte ? 0 : type == ColumnType::kInteger ? -32768.0
+                                                                                    : -2147483648.0;
+      const double hi = type == ColumnType::kByte ? 255 : type == ColumnType::kInteger ? 32767.0
+                                                                                      : 2147483647.0;
+      auto out_of_range = [&](const std::string& shown) {
+        return "the value " + shown + " is outside the " + TypeName(type) + " range " +
+               std::to_string(static_cast<int64_t>(lo)) + ".." +
+               std::to_string(static_cast<int64_t>(hi));
+      };
+      if (const auto* i = std::get_if<int64_t>(&v)) {
+        return in_range(*i, lo, hi) ? std::string() : out_of_range(std::to_string(*i));
+      }
+      if (const auto* d = std::get_if<double>(&v)) {
+        if (!std::isfinite(*d) || std::trunc(*d) != *d) {
+          return "the value " + std::to_string(*d) + " is not a whole number";
+        }
+        return in_range(*d, lo, hi) ? std::string() : out_of_range(std::to_string(*d));
+      }
+      return wrong_kind();
+    }
+    case ColumnType::kFloat: case ColumnType::kDouble: {
+      if (const auto* i = std::get_if<int64_t>(&v)) {
+        // Beyond 2^62 the round trip itself could overflow; no such integer is needed.
+        constexpr int64_t kLimit = int64_t{1} << 62;
+        const bool small = *i >= -kLimit && *i <= kLimit;
+        const bool exact =
+            small && (type == ColumnType::kFloat
+                          ? static_cast<int64_t>(static_cast<float>(*i)) == *i
+                          : static_cast<int64_t>(static_cast<double>(*i)) == *i);
+        return exact ? std::string()
+                     : "the integer " + std::to_string(*i) + " has no exact " + TypeName(type) +
+                           " value";
+      }
+      if (const auto* d = std::get_if<double>(&v)) {
+        if (type == ColumnType::kFloat && std::isfinite(*d) &&
+            std::abs(*d) > static_cast<double>(std::numeric_limits<float>::max())) {
+          return "the value " + std::to_string(*d) + " is too large for a single column";
+        }
+        return {};
+      }
+      return wrong_kind();
+    }
+    case ColumnType::kCurrency: {
+      if (std::holds_alternative<Currency>(v)) return {};
+      if (const auto* i = std::get_if<int64_t>(&v)) {
+        constexpr int64_t kMax = std::numeric_limits<int64_t>::max() / 10000;
+        return (*i <= kMax && *i >= -kMax) ? std::string()
+                                            : "the amount " + std::to_string(*i) +
+                                                  " is outside the currency range";
+      }
+      return wrong_kind();
+    }
+    case ColumnType::kDateTime:
+      return std::holds_alternative<DateTime>(v) ? std::string() : wrong_kind();
+    case ColumnType::kText: case ColumnType::kMemo: {
+      const auto* s = std::get_if<std::string>(&v);
+      if (s == nullptr) return wrong_kind();
+      std::u16string units;
+      if (!build::Utf8ToUtf16(*s, &units)) return "the text is not valid UTF-8";
+      if (type == ColumnType::kText && units.size() > c.max_chars) {
+        return "the text has " + std::to_string(units.size()) +
+               " characters (UTF-16 code units); the column holds at most " +
+               std::to_string(c.max_chars);
+      }
+      if (units.size() * 2 > build::kMaxLongValueLength) {
+        return "the memo has " + std::to_string(units.size()) + " characters; at most " +
+               std::to_string(build::kMaxLongValueLength / 2) + " can be stored";
+      }
+      return {};
+    }
+    default:
+      return wrong_kind();
+  }
+}
+
+Status CheckTables(std::span<const TableSpec> specs, const BuildOptions& options,
+                   std::vector<TableLayout>* out) {
+  for (size_t t = 0; t < specs.size(); ++t) {
+    const TableSpec& spec = specs[t];
+    const std::string where = "table " + Quote(spec.name);
+    TableLayout layout;
+    layout.name = spec.name;
+    layout.rows = &spec.rows;
+    if (std::string why = CheckName(spec.name, &layout.name16); !why.empty()) {
+      return Status::InvalidArgument("table name " + Quote(spec.name) + " " + why);
+    }
+    if (NamesEqual(spec.name, "MSysObjects")) {
+      return Status::InvalidArgument(where + ": the name belongs to the catalog");
+    }
+    for (const auto& other : *out) {
+      if (NamesEqual(other.name, spec.name)) {
+        return Status::InvalidArgument(where + ": a table named " + Quote(other.name) +
+                                       " comes before it (names compare case-insensitively)");
+      }
+    }
+    if (spec.columns.empty()) return Status::InvalidArgument(where + " has no columns");
+    if (spec.columns.size() > build::kMaxColumns) {
+      return Status::InvalidArgument(where + " has " + std::to_string(spec.columns.size()) +
+                                     " columns; Jet allows at most 255");
+    }
+    for (const ColumnSpec& cs : spec.columns) {
+      const std::string cwhere = where + ", column " + Quote(cs.name);
+      ColumnLayout c;
+      c.name = cs.name;
+      if (std::string why = CheckName(cs.name, &c.name16); !why.empty()) {
+        return Status::InvalidArgument(where + ": column name " + Quote(cs.name) + " " + why);
+      }
+      for (const auto& other : layout.columns) {
+        if (NamesEqual(other.name, cs.name)) {
+          return Status::InvalidArgument(cwhere + ": a column named " + Quote(other.name) +
+                                         " comes before it (names compare case-insensitively)");
+        }
+      }
+      if (!BuilderSupports(cs.type)) {
+        return Status::InvalidArgument(cwhere + ": column type " +
+                                       std::to_string(static_cast<int>(cs.type)) +
+                                       " cannot be created");
+      }
+      c.type = static_cast<uint8_t>(cs.type);
+      if (cs.type == ColumnType::kText) {
+        if (cs.size < 1 || cs.size > 255) {
+          return Status::InvalidArgument(cwhere + ": a text size must be 1..255, not " +
+                                         std::to_string(cs.size));
+        }
+        c.max_chars = cs.size;
+      }
+      if (cs.type == ColumnType::kText || cs.type == ColumnType::kMemo) {
+        c.ext_flags = kColumnExtFlagCompressed;
+      }
+      for (const auto& [table, column] : options.TEST_indexed_columns) {
+        if (NamesEqual(table, spec.name) && NamesEqual(column, cs.name)) c.indexed = true;
+      }
+      layout.columns.push_back(std::move(c));
+    }
+    AssignSlots(&layout);
+    for (auto& c : layout.columns) {
+      if (c.type == static_cast<uint8_t>(ColumnType::kText)) {
+        c.length = static_cast<uint16_t>(2 * c.max_chars);
+      }
+    }
+    for (size_t r = 0; r < spec.rows.size(); ++r) {
+      const auto& row = spec.rows[r];
+      const std::string rwhere = where + ", row " + std::to_string(r + 1);
+      if (row.size() != layout.columns.size()) {
+        return Status::InvalidArgument(rwhere + " has " + std::to_string(row.size()) +
+                                       " values for " + std::to_string(layout.columns.size()) +
+                                       " columns");
+      }
+      for (size_t c = 0; c < row.size(); ++c) {
+        if (std::string why = CheckValue(layout.columns[c], row[c]); !why.empty()) {
+          return Status::InvalidArgument(rwhere + ", column " + Quote(layout.columns[c].name) +
+                                         ": " + why);
+        }
+      }
+    }
+    out->push_back(std::move(layout));
+  }
+  return Status::Ok();
+}
+
+// ---- Pages ------------------------------------------------------------------------------------
+
+class Image {
+ public:
+  uint32_t AddPage() {
+    bytes_.resize(bytes_.size() + kPageSize);
+    return page_count() - 1;
+  }
+  uint32_t page_count() const { return static_cast<uint32_t>(bytes_.size() / kPageSize); }
+  std::span<uint8_t> Page(uint32_t n) { return {bytes_.data() + size_t{n} * kPageSize, kPageSize}; }
+  std::vector<uint8_t>& bytes() { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+// Packs rows into data pages of one owner, from the page end downward, opening a new page
+// when a row does not fit.
+class RowPacker {
+ public:
+  RowPacker(Image* image, uint32_t owner) : image_(image), owner_(owner) {}
+
+  struct Placed {
+    uint32_t pointer;  // pg/row
+    size_t offset;     // of the row's first byte in the image
+  };
+
+  // REQUIRES: row.size() <= kMaxRowSize.
+  Placed Place(std::span<const uint8_t> row) {
+    if (pages_.empty() || rows_ == build::kMaxBuiltRowsPerPage ||
+        build::kDataHeaderSize + 2 * (rows_ + 1) + row.size() > bottom_) {
+      OpenPage();
+    }
+    auto page = image_->Page(pages_.back());
+    bottom_ -= row.size();
+    std::copy(row.begin(), row.end(), page.begin() + static_cast<ptrdiff_t>(bottom_));
+    PutU16(page, build::kDataHeaderSize + 2 * rows_, static_cast<uint32_t>(bottom_));
+    ++rows_;
+    PutU16(page, 12, static_cast<uint32_t>(rows_));
+    PutU16(page, 2, static_cast<uint32_t>(bottom_ - build::kDataHeaderSize - 2 * rows_));
+    return {RowPointer(pages_.back(), static_cast<uint32_t>(rows_ - 1)),
+            size_t{pages_.back()} * kPageSize + bottom_};
+  }
+
+  const std::vector<uint32_t>& pages() const { return pages_; }
+
+ private:
+  void OpenPage() {
+    const uint32_t n = image_->AddPage();
+    auto page = image_->Page(n);
+    page[0] = kPageTypeData;
+    page[1] = 0x01;
+    PutU32(page, kDataPageOwnerOffset, owner_);
+    PutU16(page, 2, static_cast<uint32_t>(kPageSize - build::kDataHeaderSize));
+    pages_.push_back(n);
+    rows_ = 0;
+    bottom_ = kPageSize;
+  }
+
+  Image* image_;
+  uint32_t owner_;
+  std::vector<uint32_t> pages_;
+  size_t rows_ = 0;
+  size_t bottom_ = kPageSize;
+};
+
+// ---- Rows -------------------------------------------------------------------------------------
+
+// Stores a memo's bytes: inline when short, one LVAL row when it fits one, a chain otherwise.
+void AppendLongValue(std::span<const uint8_t> data, RowPacker* lval, Image* image,
+                     std::vector<uint8_t>* field) {
+  const auto length = static_cast<uint32_t>(data.size());
+  if (data.size() <= build::kMaxInlineLongValue) {
+    AppendU32(field, length | build::kLongValueInline);
+    AppendU32(field, 0);
+    AppendU32(field, 0);
+    field->insert(field->end(), data.begin(), data.end());
+    return;
+  }
+  if (data.size() <= build::kMaxSingleLongValue) {
+    const auto placed = lval->Place(data);
+    AppendU32(field, length | build::kLongValueSingle);
+    AppendU32(field, placed.pointer);
+    AppendU32(field, 0);
+    return;
+  }
+  // Chained: every row but the last fills a page; each row starts with the next row's pointer.
+  std::vector<RowPacker::Placed> chunks;
+  std::vector<uint8_t> row;
+  for (size_t at = 0; at < data.size(); at += build::kLongValueChunk) {
+    const size_t n = std::min(build::kLongValueChunk, data.size() - at);
+    row.assign(4, 0);
+    row.insert(row.end(), data.begin() + static_cast<ptrdiff_t>(at),
+               data.begin() + static_cast<ptrdiff_t>(at + n));
+    chunks.push_back(lval->Place(row));
+  }
+  for (size_t k = 0; k + 1 < chunks.size(); ++k) {
+    PutU32(std::span<uint8_t>(image->bytes()), chunks[k].offset, chunks[k + 1].pointer);
+  }
+  AppendU32(field, length);
+  AppendU32(field, chunks.front().pointer);
+  AppendU32(field, 0);
+}
+
+// Encodes one row (values already checked) in Jet 4.0 layout:
+//   u16 column count | fixed area | variable data | u16 end of data | variable offsets, last
+//   column first | u16 variable column count | null mask (1 = present; a boolean's value)
+// The offsets and the two counts are there only if the table has variable columns.
+Status EncodeRow(TableLayout& t, std::span<const Value> values, Image* image,
+                 std::vector<RowPacker>* lval, size_t row_number, std::vector<uint8_t>* out) {
+  const size_t ncols = t.columns.size();
+  std::vector<uint8_t>& row = *out;
+  row.assign(2 + t.fixed_size, 0);
+  PutU16(row, 0, static_cast<uint32_t>(ncols));
+  std::vector<uint8_t> mask((ncols + 7) / 8, 0);
+  std::vector<uint16_t> var_offsets(t.var_count, 0);
+  std::vector<uint8_t> text;
+  std::u16string units;
+  for (size_t i = 0; i < ncols; ++i) {
+    ColumnLayout& c = t.columns[i];
+    const Value& v = values[i];
+    const auto type = static_cast<ColumnType>(c.type);
+    if (!c.fixed) var_offsets[c.var_index] = static_cast<uint16_t>(std::min<size_t>(row.size(), 0xFFFF));
+    const bool present = !std::holds_alternative<Null>(v);
+    bool bit = present;
+    if (type == ColumnType::kBoolean) bit = present && std::get<bool>(v);
+    if (bit) mask[c.number / 8] = static_cast<uint8_t>(mask[c.number / 8] | (1u << (c.number % 8)));
+    if (!present) continue;
+    const size_t at = 2 + size_t{c.fixed_offset};
+    std::span<uint8_t> b(row);
+    switch (type) {
+      case ColumnType::kBoolean: break;
+      case ColumnType::kByte: case ColumnType::kInteger: case ColumnType::kLong: {
+        const int64_t x = std::holds_alternative<int64_t>(v)
+                              ? std::get<int64_t>(v)
+                              : static_cast<int64_t>(std::get<double>(v));
+        const auto u = static_cast<uint32_t>(x);
+        if (type == ColumnType::kByte) b[at] = static_cast<uint8_t>(u);
+        else if (type == ColumnType::kInteger) PutU16(b, at, u);
+        else PutU32(b, at, u);
+        break;
+      }
+      case ColumnType::kFloat: case ColumnType::kDouble: {
+        const double d = std::holds_alternative<int64_t>(v)
+                             ? static_cast<double>(std::get<int64_t>(v))
+                             : std::get<double>(v);
+        if (type == ColumnType::kFloat) PutU32(b, at, std::bit_cast<uint32_t>(static_cast<float>(d)));
+        else PutU64(b, at, std::bit_cast<uint64_t>(d));
+        break;
+      }
+      case ColumnType::kCurrency: {
+        const int64_t scaled = std::holds_alternative<Currency>(v) ? std::get<Currency>(v).scaled
+                                                                   : std::get<int64_t>(v) * 10000;
+        PutU64(b, at, static_cast<uint64_t>(scaled));
+        break;
+      }
+      case ColumnType::kDateTime:
+        PutU64(b, at, std::bit_cast<uint64_t>(std::get<DateTime>(v).days));
+        break;
+      case ColumnType::kText: case ColumnType::kMemo: {
+        build::Utf8ToUtf16(std::get<std::string>(v), &units);
+        text.clear();
+        if (!build::EncodeText(units, (c.ext_flags & kColumnExtFlagCompressed) != 0, &text)) {
+          return Status::InvalidArgument(
+              "table " + Quote(t.name) + ", row " + std::to_string(row_number) + ", column " +
+              Quote(c.name) +
+              ": a text that starts with U+FEFF cannot hold a character whose low byte is 0");
+        }
+        if (type == ColumnType::kText) {
+          row.insert(row.end(), text.begin(), text.end());
+        } else {
+          AppendLongValue(text, &(*lval)[i], image, &row);
+        }
+        break;
+      }
+      default:
+        break;  // catalog binary/OLE columns are always Null here
+    }
+  }
+  if (t.var_count > 0) {
+    const size_t eod = row.size();
+    AppendU16(&row, static_cast<uint32_t>(eod));
+    for (size_t k = t.var_count; k-- > 0;) AppendU16(&row, var_offsets[k]);
+    AppendU16(&row, t.var_count);
+    if (eod > 0xFFFF) row.resize(build::kMaxRowSize + 1);  // reported as too long below
+  }
+  row.insert(row.end(), mask.begin(), mask.end());
+  if (row.size() > build::kMaxRowSize) {
+    return Status::InvalidArgument("table " + Quote(t.name) + ", row " +
+                                   std::to_string(row_number) + " needs " +
+                                   std::to_string(row.size()) + " bytes; a Jet row holds at most " +
+                                   std::to_string(build::kMaxRowSize));
+  }
+  return Status::Ok();
+}
+
+Status WriteRows(TableLayout& t, std::span<const std::vector<Value>> rows, Image* image) {
+  RowPacker data(image, t.tdef_page);
+  std::vector<RowPacker> lval;
+  lval.reserve(t.columns.size());
+  for (size_t i = 0; i < t.columns.size(); ++i) lval.emplace_back(image, kLvalOwner);
+  std::vector<uint8_t> row;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    if (Status s = EncodeRow(t, rows[r], image, &lval, r + 1, &row); !s.ok()) return s;
+    data.Place(row);
+  }
+  t.data_pages = data.pages();
+  t.row_count = static_cast<uint32_t>(rows.size());
+  for (size_t i = 0; i < t.columns.size(); ++i) t.columns[i].lval_pages = lval[i].pages();
+  return Status::Ok();
+}
+
+// ---- Usage maps -------------------------------------------------------------------------------
+
+// Builds a usage-map row for `pages` (ascending): inline (type 0, 64 bitmap bytes from a start
+// page that is a multiple of 8) while they span fewer than 512 pages, else a reference map
+// (type 1) whose 0x05 pages are appended to the image.
+std::vector<uint8_t> UsageMapRow(const std::vector<uint32_t>& pages, Image* image) {
+  std::vector<uint8_t> row;
+  const uint32_t start = pages.empty() ? 0 : pages.front() & ~7u;
+  if (pages.empty() || pages.back() - start < build::kMapBitmapBytes * 8) {
+    row.assign(5 + build::kMapBitmapBytes, 0);
+    row[0] = build::kMapInline;
+    PutU32(row, 1, start);
+    for (uint32_t p : pages) row[5 + (p - start) / 8] |= static_cast<uint8_t>(1u << ((p - start) % 8));
+    return row;
+  }
+  row.assign(1 + 4 * build::kMapReferenceEntries, 0);
+  row[0] = build::kMapReference;
+  uint32_t bitmap_page = 0;
+  size_t entry = build::kMapReferenceEntries;
+  for (uint32_t p : pages) {
+    const size_t k = p / build::kPagesPerBitmapPage;
+    if (k != entry) {  // CheckLayout bounds k below kMapReferenceEntries
+      entry = k;
+      bitmap_page = image->AddPage();
+      auto page = image->Page(bitmap_page);
+      page[0] = kPageTypeUsageBitmap;
+      page[1] = 0x01;
+      PutU32(row, 1 + 4 * k, bitmap_page);
+    }
+    const size_t bit = p % build::kPagesPerBitmapPage;
+    image->Page(bitmap_page)[4 + bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
+  }
+  return row;
+}
+
+// The free-space map lists the pages that new rows would go to: the last page of each packer.
+std::vector<uint32_t> LastPage(const std::vector<uint32_t>& pages) {
+  if (pages.empty()) return {};
+  return {pages.back()};
+}
+
+// ---- Table definitions ------------------------------------------------------------------------
+
+// The definition as one logical buffer (continuation page headers not included).
+std::vector<uint8_t> TdefBuffer(const TableLayout& t) {
+  std::vector<uint8_t> b(build::kTdefHeaderSize, 0);
+  const auto indexed_count = static_cast<uint32_t>(t.IndexCount());
+  b[0] = kPageTypeTableDefinition;
+  b[1] = 0x01;
+  PutU32(b, 12, kTdefMagic);
+  PutU32(b, 16, t.row_count);
+  b[24] = 0x01;
+  b[40] = t.system ? build::kTableTypeSystem : build::kTableTypeUser;
+  PutU16(b, 41, static_cast<uint32_t>(t.columns.size()));
+  PutU16(b, 43, t.var_count);
+  PutU16(b, 45, static_cast<uint32_t>(t.columns.size()));
+  PutU32(b, 47, indexed_count);
+  PutU32(b, 51, indexed_count);
+  PutU32(b, 55, t.owned_map);
+  PutU32(b, 59, t.free_map);
+  for (uint32_t i = 0; i < indexed_count; ++i) {
+    AppendU32(&b, 0);
+    AppendU32(&b, t.row_count);
+    AppendU32(&b, 0);
+  }
+  for (const auto& c : t.columns) {
+    b.push_back(c.type);
+    AppendU32(&b, kTdefMagic);
+    AppendU16(&b, c.number);
+    AppendU16(&b, c.var_index);
+    AppendU16(&b, c.number);
+    AppendU16(&b, build::kSortGeneral);
+    AppendU16(&b, 0);
+    b.push_back(c.flags);
+    b.push_back(c.ext_flags);
+    AppendU32(&b, 0);
+    AppendU16(&b, c.fixed_offset);
+    AppendU16(&b, c.length);
+  }
+  for (const auto& c : t.columns) AppendUcs2Name(&b, c.name16);
+  // TEST only: one single-column real index per indexed column, with no index pages.
+  for (const auto& c : t.columns) {
+    if (!c.indexed) continue;
+    AppendU32(&b, 0);
+    AppendU16(&b, c.number);
+    b.push_back(1);
+    for (int k = 1; k < 10; ++k) {
+      AppendU16(&b, 0xFFFF);
+      b.push_back(0);
+    }
+    AppendU32(&b, 0);  // usage map
+    AppendU32(&b, 0);  // root page
+    b.push_back(0);
+    b.insert(b.end(), 9, 0);
+  }
+  for (uint32_t i = 0; i < indexed_count; ++i) {
+    AppendU32(&b, kTdefMagic);
+    AppendU32(&b, i);
+    AppendU32(&b, i);
+    b.push_back(0);
+    AppendU32(&b, 0xFFFFFFFFu);
+    AppendU32(&b, 0);
+    b.push_back(0);
+    b.push_back(0);
+    b.push_back(0);
+    AppendU32(&b, 0);
+  }
+  for (uint32_t i = 0; i < indexed_count; ++i) {
+    std::u16string name;
+    build::Utf8ToUtf16("TestIndex" + std::to_string(i), &name);
+    AppendUcs2Name(&b, name);
+  }
+  for (const auto& c : t.columns) {
+    if (!c.long_value) continue;
+    AppendU16(&b, c.number);
+    AppendU32(&b, c.owned_map);
+    AppendU32(&b, c.free_map);
+  }
+  AppendU16(&b, 0xFFFF);
+  PutU32(b, 8, static_cast<uint32_t>(b.size()));
+  return b;
+}
+
+uint32_t TdefPageCount(size_t length) {
+  if (length <= kPageSize) return 1;
+  return static_cast<uint32_t>(1 + (length - kPageSize + kPageSize - 9) / (kPageSize - 8));
+}
+
+// Spreads the definition over its pages: the first page holds the first 4096 bytes, each
+// continuation an 8-byte header (type, 0x01, free bytes, next page) and the next 4088.
+void WriteTdef(const TableLayout& t, Image* image) {
+  const std::vector<uint8_t> b = TdefBuffer(t);
+  size_t at = 0;
+  for (uint32_t k = 0; k < t.tdef_page_count; ++k) {
+    auto page = image->Page(t.tdef_page + k);
+    const size_t header = k == 0 ? 0 : 8;
+    const size_t n = std::min(kPageSize - header, b.size() - at);
+    std::copy(b.begin() + static_cast<ptrdiff_t>(at), b.begin() + static_cast<ptrdiff_t>(at + n),
+              page.begin() + static_cast<ptrdiff_t>(header));
+    at += n;
+    page[0] = kPageTypeTableDefinition;
+    page[1] = 0x01;
+    const size_t used = header + n;
+    PutU16(page, 2, static_cast<uint32_t>(used + 8 <= kPageSize ? kPageSize - used - 8 : 0));
+    PutU32(page, 4, k + 1 < t.tdef_page_count ? t.tdef_page + k + 1 : 0);
+  }
+}
+
+// ---- Header and global map --------------------------------------------------------------------
+
+void WriteHeader(double creation_date, std::span<uint8_t> page) {
+  page[1] = 0x01;
+  static constexpr char kEngine[] = "Standard Jet DB";
+  std::memcpy(page.data() + kHeaderEngineNameOffset, kEngine, sizeof(kEngine));
+  page[kHeaderVersionOffset] = kVersionJet4;
+  for (size_t i = 0; i < std::size(build::kHeaderConstants); ++i) {
+    PutU32(page, kHeaderMaskedOffset + 4 * i, build::kHeaderConstants[i]);
+  }
+  PutU16(page, kHeaderCodePageOffset, build::kCodePage1252);
+  PutU32(page, kHeaderDbKeyOffset, 0);
+  // No password: the stored field is exactly the pattern that readers XOR it with.
+  const auto pattern = static_cast<uint32_t>(static_cast<int32_t>(std::trunc(creation_date)));
+  for (size_t k = 0; k < kHeaderPasswordSize; k += 4) {
+    PutU32(page, kHeaderPasswordOffset + k, pattern);
+  }
+  PutU16(page, kHeaderSortOrderOffset, build::kSortGeneral);
+  PutU64(page, kHeaderCreationDateOffset, std::bit_cast<uint64_t>(creation_date));
+  const auto mask = HeaderMask();
+  for (size_t i = 0; i < mask.size(); ++i) page[kHeaderMaskedOffset + i] ^= mask[i];
+  static constexpr uint8_t kTrailer[] = {0x54, 0x06, 0x00, 0x00, '4', '.', '0', 0};
+  std::memcpy(page.data() + build::kHeaderTrailer, kTrailer, sizeof(kTrailer));
+  for (size_t at = build::kHeaderCommitBytes; at < kPageSize; at += 2) page[at + 1] = 0x01;
+}
+
+// Page 1: row 0 is the global map (a set bit = a free page; every page of the file is in use,
+// every page past its end inside the map's range free), row 1 the second, empty map that every
+// Access file has.
+Status WriteGlobalMap(Image* image) {
+  const uint32_t pages = image->page_count();
+  const size_t bitmap = std::max<size_t>(build::kMapBitmapBytes, (pages + 7) / 8);
+  const size_t second = 5 + build::kMapBitmapBytes;
+  if (build::kDataHeaderSize + 4 + 5 + bitmap + second > kPageSize) {
+    return Status::InvalidArgument("the database would have " + std::to_string(pages) +
+                                   " pages; the builder's free-page map covers at most " +
+                                   std::to_string(8 * (kPageSize - build::kDataHeaderSize - 9 -
+                                                       second)));
+  }
+  std::vector<uint8_t> row(5 + bitmap, 0);
+  for (size_t p = pages; p < bitmap * 8; ++p) row[5 + p / 8] |= static_cast<uint8_t>(1u << (p % 8));
+  auto page = image->Page(1);
+  page[0] = kPageTypeData;
+  page[1] = 0x01;
+  PutU32(page, 4, 1);
+  const size_t end0 = kPageSize - row.size();
+  std::copy(row.begin(), row.end(), page.begin() + static_cast<ptrdiff_t>(end0));
+  const size_t end1 = end0 - second;  // row 1 is all zero
+  PutU16(page, 12, 2);
+  PutU16(page, 14, static_cast<uint32_t>(end0));
+  PutU16(page, 16, static_cast<uint32_t>(end1));
+  PutU16(page, 2, static_cast<uint32_t>(end1 - build::kDataHeaderSize - 4));
+  return Status::Ok();
+}
+
+// ---- The catalog ------------------------------------------------------------------------------
+
+std::vector<Value> CatalogRow(int32_t id, int32_t parent, const std::string& name, int16_t type,
+                              int32_t flags, double date) {
+  std::vector<Value> row(17, Null{});
+  row[0] = int64_t{id};
+  row[1] = int64_t{parent};
+  row[2] = name;
+  row[3] = int64_t{type};
+  row[4] = DateTime{date};
+  row[5] = DateTime{date};
+  row[7] = int64_t{flags};
+  return row;
+}
+
+}  // namespace
+
+Status BuildDatabaseImage(std::span<const TableSpec> specs, const BuildOptions& options,
+                          std::vector<uint8_t>* out) {
+  std::vector<TableLayout> tables;
+  if (Status s = CheckTables(specs, options, &tables); !s.ok()) return s;
+  TableLayout catalog = CatalogLayout();
+
+  Image image;
+  image.AddPage();  // header
+  image.AddPage();  // global map
+  catalog.tdef_page = image.AddPage();
+  for (auto& t : tables) {
+    t.tdef_page_count = TdefPageCount(TdefBuffer(t).size());
+    t.tdef_page = image.AddPage();
+    for (uint32_t k = 1; k < t.tdef_page_count; ++k) image.AddPage();
+  }
+
+  // The catalog lists what an Access-made file lists first (the Tables, Databases and
+  // Relationships containers, MSysDb, itself, Access's own containers), then the user tables in
+  // the order given, which is the order readers list them in.
+  const double date = options.creation_date;
+  std::vector<std::vector<Value>> catalog_rows = {
+      CatalogRow(build::kIdTables, build::kIdRoot, "Tables", build::kTypeContainer,
+                 build::kFlagsSystem, date),
+      CatalogRow(build::kIdDatabases, build::kIdRoot, "Databases", build::kTypeContainer,
+                 build::kFlagsSystem, date),
+      CatalogRow(build::kIdRelationships, build::kIdRoot, "Relationships", build::kTypeContainer,
+                 build::kFlagsSystem, date),
+      CatalogRow(build::kIdMSysDb, build::kIdDatabases, "MSysDb", build::kTypeDatabase,
+                 build::kFlagsSystem, date),
+      CatalogRow(static_cast<int32_t>(kCatalogDefinitionPage), build::kIdTables, "MSysObjects",
+                 build::kTypeTable, build::kFlagsSystem, date),
+  };
+  static constexpr const char* kAccessContainers[] = {"DataAccessPages", "Forms",   "Modules",
+                                                      "Reports",         "Scripts", "SysRel"};
+  for (size_t i = 0; i < std::size(kAccessContainers); ++i) {
+    catalog_rows.push_back(CatalogRow(static_cast<int32_t>(0x80000000u + i), build::kIdRoot,
+                                      kAccessContainers[i], build::kTypeContainer, 0, date));
+  }
+  for (const auto& t : tables) {
+    catalog_rows.push_back(CatalogRow(static_cast<int32_t>(t.tdef_page), build::kIdTables, t.name,
+                                      build::kTypeTable, 0, date));
+  }
+  catalog.tdef_page_count = 1;
+  if (Status s = WriteRows(catalog, catalog_rows, &image); !s.ok()) return s;
+  for (auto& t : tables) {
+    if (Status s = WriteRows(t, *t.rows, &image); !s.ok()) return s;
+  }
+
+  // Usage maps last, so that every page they list already has its number.
+  RowPacker maps(&image, 0);
+  auto place_maps = [&](const std::vector<uint32_t>& pages, uint32_t* owned, uint32_t* free) {
+    *owned = maps.Place(UsageMapRow(pages, &image)).pointer;
+    *free = maps.Place(UsageMapRow(LastPage(pages), &image)).pointer;
+  };
+  for (TableLayout* t : [&] {
+         std::vector<TableLayout*> all = {&catalog};
+         for (auto& u : tables) all.push_back(&u);
+         return all;
+       }()) {
+    place_maps(t->data_pages, &t->owned_map, &t->free_map);
+    for (auto& c : t->columns) {
+      if (c.long_value) place_maps(c.lval_pages, &c.owned_map, &c.free_map);
+    }
+  }
+  if (image.page_count() > build::kMapReferenceEntries * build::kPagesPerBitmapPage) {
+    return Status::InvalidArgument("the database would have " +
+                                   std::to_string(image.page_count()) + " pages; too large");
+  }
+  WriteTdef(catalog, &image);
+  for (const auto& t : tables) WriteTdef(t, &image);
+  if (Status s = WriteGlobalMap(&image); !s.ok()) return s;
+  WriteHeader(options.creation_date, image.Page(0));
+  *out = std::move(image.bytes());
+  return Status::Ok();
+}
+
+namespace {
+
+std::string Folder(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+Status WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, Env& env) {
+  const std::string folder = Folder(path);
+  const std::string base = path.substr(path.find_last_of('/') + 1);
+  std::random_device entropy;
+  std::string temp;
+  std::unique_ptr<File> file;
+  Status s;
+  // A unique name in the same folder (so the rename stays on one file system); CreateNew
+  // refuses an existing name, so a clash with another writer only costs a retry.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof(suffix), ".%08x%08x.tmp", entropy(), entropy());
+    temp = folder + "/." + base + suffix;
+    s = env.CreateNew(temp, &file);
+    if (s.ok()) break;
+  }
+  const std::string context = "cannot create " + path;
+  if (!s.ok()) return s.WithContext(context);
+  constexpr size_t kChunk = size_t{1} << 20;
+  for (size_t at = 0; at < bytes.size() && s.ok(); at += kChunk) {
+    s = file->WriteAt(at, bytes.subspan(at, std::min(kChunk, bytes.size() - at)));
+  }
+  if (s.ok()) s = file->Sync();
+  file.reset();
+  if (s.ok()) s = env.Rename(temp, path);
+  if (!s.ok()) {
+    (void)env.Remove(temp);
+    return s.WithContext(context);
+  }
+  return env.SyncDirectory(folder).WithContext(context);
+}
+
+Status BuildDatabase(const std::string& path, std::span<const TableSpec> tables,
+                     const BuildOptions& options, Env& env) {
+  std::vector<uint8_t> image;
+  if (Status s = BuildDatabaseImage(tables, options, &image); !s.ok()) {
+    return s.WithContext("cannot create " + path);
+  }
+  return WriteFileAtomically(path, image, env);
+}
+
+double CurrentAccessDate() {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+  return 25569.0 + static_cast<double>(seconds) / 86400.0;
+}
+
+Status CreateDatabase(const std::string& path, std::span<const TableSpec> tables, Env& env) {
+  BuildOptions options;
+  options.creation_date = CurrentAccessDate();
+  return BuildDatabase(path, tables, options, env);
+}
+
+}  // namespace quorvane::jet

@@ -1,0 +1,21 @@
+// Usage maps: the bitmaps that list a table's pages (type 0 inline, type 1 through bitmap pages).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/data/jet/page_file.h"
+#include "core/data/jet/status.h"
+
+namespace quorvane::jet {
+
+// Decodes the usage-map row `map` into the ascending list of pages it marks, each < page_count
+// (a marked page beyond the file is Corruption). Type 1 maps read their bitmap pages through
+// `pages`. Never lists more than page_count pages.
+Status DecodeUsageMap(std::span<const uint8_t> map, PageFile& pages, std::vector<uint32_t>* out);
+
+// Follows the pg/row pointer `pointer` to the map row and decodes it.
+Status ReadUsageMap(PageFile& pages, uint32_t pointer, std::vector<uint32_t>* out);
+
+}  // namespace quorvane::jet

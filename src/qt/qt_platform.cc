@@ -1,0 +1,438 @@
+#include "qt/qt_platform.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextOption>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <utility>
+
+#include "qt/controls.h"
+#include "qt/web_view.h"
+
+// The window icon, our own artwork, kept as XPM source.
+#include "qt/icons/quorvane_16.xpm"
+#include "qt/icons/quorvane_32.xpm"
+
+namespace quorvane::qt {
+
+using frame::ControlDesign;
+using frame::ControlKind;
+
+namespace {
+
+constexpr double kTwipsPerInch = 1440.0;
+// The status when an exception reaches the platform, which the Program is meant never to let
+// happen; the run ends rather than carry on in an unknown state.
+constexpr int kEscapedExceptionStatus = 70;
+
+QString ToQString(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+int TwipsToPixels(int twips, int dpi) {
+  return static_cast<int>(std::lround(twips * static_cast<double>(dpi) / kTwipsPerInch));
+}
+
+// Edges are converted, not sizes, so that controls that meet in twips meet in pixels.
+QRect ControlRect(const ControlDesign& c, int dpi_x, int dpi_y) {
+  const int left = TwipsToPixels(c.left, dpi_x);
+  const int top = TwipsToPixels(c.top, dpi_y);
+  const int right = TwipsToPixels(c.left + c.width, dpi_x);
+  const int bottom = TwipsToPixels(c.top + c.height, dpi_y);
+  return QRect(left, top, right - left, bottom - top);
+}
+
+QIcon ProgramIcon() {
+  QIcon icon;
+  icon.addPixmap(QPixmap(quorvane_32_xpm));
+  icon.addPixmap(QPixmap(quorvane_16_xpm));
+  return icon;
+}
+
+// A multi-line text box reports only what the user typed, never the program's own SetText.
+class MultiLineTextBox : public QPlainTextEdit {
+ public:
+  explicit MultiLineTextBox(QWidget* parent) : QPlainTextEdit(parent) {
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab moves the focus on, as in every text box of the program; Enter makes a new line.
+    setTabChangesFocus(true);
+  }
+  void SetProgramText(const QString& text) {
+    setting_text_ = true;
+    setPlainText(text);
+    setting_text_ = false;
+  }
+  bool setting_text() const { return setting_text_; }
+
+ private:
+  bool setting_text_ = false;
+};
+
+}  // namespace
+
+struct QtPlatform::Window {
+  QPointer<TopLevelWindow> widget;
+  struct Control {
+    ControlKind kind;
+    QObject* object;  // owned by `widget`
+  };
+  std::map<std::string, Control, std::less<>> controls;
+  QWidget* first_focus = nullptr;
+  bool shown_before = false;
+};
+
+QtPlatform::QtPlatform() = default;
+
+QtPlatform::~QtPlatform() {
+  for (auto& [name, window] : windows_) delete window->widget.data();
+  windows_.clear();
+}
+
+int QtPlatform::Run() {
+  if (!quit_requested_) {
+    const int status = QApplication::exec();
+    if (!quit_requested_) exit_status_ = status;
+  }
+  for (auto& [name, window] : windows_) delete window->widget.data();
+  windows_.clear();
+  // Windows destroyed by the core are deleted later; do it now, while the web engine that
+  // their views use still runs, so its processes end with the program.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return exit_status_;
+}
+
+QWidget* QtPlatform::WindowWidget(std::string_view window) const {
+  Window* w = Find(window);
+  return w ? w->widget.data() : nullptr;
+}
+
+frame::NumberFormat QtPlatform::Numbers() const {
+  frame::NumberFormat format;
+  format.decimal_separator = QLocale::system().decimalPoint().toStdString();
+  return format;
+}
+
+QtPlatform::Window* QtPlatform::Find(std::string_view window) const {
+  auto it = windows_.find(window);
+  if (it == windows_.end() || it->second->widget.isNull()) return nullptr;
+  return it->second.get();
+}
+
+QObject* QtPlatform::FindControl(std::string_view window, std::string_view control) const {
+  Window* w = Find(window);
+  if (w == nullptr) return nullptr;
+  auto it = w->controls.find(control);
+  return it == w->controls.end() ? nullptr : it->second.object;
+}
+
+void QtPlatform::Report(const TopLevelWindow* window,
+                        const std::function<void(frame::EventSink&)>& call) {
+  if (sink_ == nullptr || quit_requested_) return;
+  Window* w = Find(window->name());
+  if (w == nullptr || w->widget.data() != window) return;  // destroyed since
+  try {
+    call(*sink_);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quorvane: unexpected exception: %s\n", e.what());
+    Quit(kEscapedExceptionStatus);
+  } catch (...) {
+    std::fprintf(stderr, "quorvane: unexpected exception\n");
+    Quit(kEscapedExceptionStatus);
+  }
+}
+
+bool QtPlatform::CreateWindow(const frame::WindowDesign& design) {
+  if (windows_.count(design.name) != 0) return false;
+  auto window = std::make_unique<Window>();
+  const std::string window_name = design.name;
+  // The close box, the system menu and Alt+F4 reach the program as one report.
+  auto* top = new TopLevelWindow(window_name, [this, window_name](TopLevelWindow* self) {
+    Report(self, [&](frame::EventSink& sink) { sink.Closed(window_name); });
+  });
+  window->widget = top;
+  top->setObjectName(ToQString(window_name));
+  top->setWindowTitle(ToQString(design.caption));
+  top->setAttribute(Qt::WA_QuitOnClose, false);
+  if (design.has_icon) top->setWindowIcon(ProgramIcon());
+
+  const int dpi_x = top->logicalDpiX();
+  const int dpi_y = top->logicalDpiY();
+  top->resize(TwipsToPixels(design.restored_client_width, dpi_x),
+              TwipsToPixels(design.restored_client_height, dpi_y));
+
+  std::vector<std::pair<int, QWidget*>> tab_chain;
+  std::vector<QWidget*> stacking;  // front to back
+  for (const ControlDesign& c : design.controls) {
+    if (window->controls.count(c.name) != 0) {
+      delete top;
+      return false;
+    }
+    const std::string control_name = c.name;
+    QWidget* widget = nullptr;
+    QObject* object = nullptr;
+    switch (c.kind) {
+      case ControlKind::kTextBox:
+        if (c.multi_line) {
+          auto* box = new MultiLineTextBox(top);
+          box->SetProgramText(ToQString(c.text));
+          if (!c.vertical_scroll_bar) box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+          QObject::connect(box, &QPlainTextEdit::textChanged, box,
+                           [this, top, box, window_name, control_name] {
+                             if (box->setting_text()) return;
+                             const std::string text = box->toPlainText().toStdString();
+                             Report(top, [&](frame::EventSink& sink) {
+                               sink.TextEdited(window_name, control_name, text);
+                             });
+                           });
+          widget = box;
+        } else {
+          auto* line = new QLineEdit(ToQString(c.text), top);
+          line->setCursorPosition(0);
+          QObject::connect(line, &QLineEdit::textEdited, line,
+                           [this, top, window_name, control_name](const QString& q) {
+                             const std::string text = q.toStdString();
+                             Report(top, [&](frame::EventSink& sink) {
+                               sink.TextEdited(window_name, control_name, text);
+                             });
+                           });
+          widget = line;
+        }
+        break;
+      case ControlKind::kButton: {
+        auto* button = new QPushButton(ToQString(c.text), top);
+        // Neither the default nor the cancel button: Enter and Esc press no button.
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        QObject::connect(button, &QPushButton::clicked, button,
+                         [this, top, window_name, control_name] {
+                           Report(top, [&](frame::EventSink& sink) {
+                             sink.Click(window_name, control_name, 0);
+                           });
+                         });
+        widget = button;
+        break;
+      }
+      case ControlKind::kTimer: {
+        auto* timer = new QTimer(top);
+        // A repeating precise timer schedules each tick from the previous scheduled time, not
+        // from when the handler finished, so the ticks do not drift over a long run.
+        timer->setTimerType(Qt::PreciseTimer);
+        timer->setInterval(c.timer_interval_ms);
+        timer->setSingleShot(false);
+        QObject::connect(timer, &QTimer::timeout, timer, [this, top, window_name, control_name] {
+          Report(top, [&](frame::EventSink& sink) { sink.TimerTick(window_name, control_name); });
+        });
+        object = timer;
+        break;
+      }
+      case ControlKind::kDataSource:
+        widget = new DataSourceBar(ToQString(c.text), top);
+        break;
+      case ControlKind::kComboList: {
+        auto* list = new ComboList(
+            top,
+            [this, top, window_name, control_name](ComboList::Part part) {
+              int argument = frame::kListPartButton;
+              if (part == ComboList::Part::kEditArea) argument = frame::kListPartEditArea;
+              if (part == ComboList::Part::kEntries) argument = frame::kListPartEntries;
+              Report(top, [&](frame::EventSink& sink) {
+                sink.Click(window_name, control_name, argument);
+              });
+            },
+            [this, top, window_name, control_name](int index) {
+              Report(top, [&](frame::EventSink& sink) {
+                sink.ListChosen(window_name, control_name, index);
+              });
+            });
+        list->SetEditText(ToQString(c.text));
+        widget = list;
+        break;
+      }
+      case ControlKind::kWebView:
+        widget = CreateWebView(top);
+        break;
+    }
+    if (widget != nullptr) {
+      object = widget;
+      widget->setGeometry(ControlRect(c, dpi_x, dpi_y));
+      if (!c.visible) {
+        widget->hide();
+        widget->setFocusPolicy(Qt::NoFocus);
+      } else if (c.kind == ControlKind::kDataSource || c.tab_index < 0) {
+        widget->setFocusPolicy(Qt::NoFocus);
+      } else {
+        tab_chain.emplace_back(c.tab_index, widget);
+      }
+      stacking.push_back(widget);
+    }
+    object->setObjectName(ToQString(control_name));
+    window->controls.emplace(control_name, Window::Control{c.kind, object});
+  }
+
+  // The first listed lies above: raising from the back to the front leaves it on top.
+  for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) (*it)->raise();
+
+  std::stable_sort(tab_chain.begin(), tab_chain.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 1; i < tab_chain.size(); ++i) {
+    QWidget::setTabOrder(tab_chain[i - 1].second, tab_chain[i].second);
+  }
+  if (!tab_chain.empty()) window->first_focus = tab_chain.front().second;
+
+  windows_.emplace(window_name, std::move(window));
+  return true;
+}
+
+bool QtPlatform::ShowWindow(std::string_view window) {
+  Window* w = Find(window);
+  if (w == nullptr) return false;
+  TopLevelWindow* top = w->widget.data();
+  if (!w->shown_before) {
+    w->shown_before = true;
+    if (w->first_focus != nullptr) w->first_focus->setFocus(Qt::OtherFocusReason);
+    top->setWindowState(Qt::WindowMaximized);
+    top->show();
+    if (w->first_focus != nullptr) w->first_focus->setFocus(Qt::OtherFocusReason);
+  } else {
+    // Shown again, the window comes back as the user left it; only a minimized one is
+    // brought back, so that it can be in front.
+    if (top->windowState() & Qt::WindowMinimized) {
+      top->setWindowState(top->windowState() & ~Qt::WindowMinimized);
+    }
+    top->show();
+  }
+  top->raise();
+  top->activateWindow();
+  return true;
+}
+
+bool QtPlatform::HideWindow(std::string_view window) {
+  Window* w = Find(window);
+  if (w == nullptr) return false;
+  w->widget->hide();
+  return true;
+}
+
+void QtPlatform::DestroyWindow(std::string_view window) {
+  auto it = windows_.find(window);
+  if (it == windows_.end()) return;
+  std::unique_ptr<Window> w = std::move(it->second);
+  windows_.erase(it);
+  if (w->widget.isNull()) return;
+  for (auto& [name, control] : w->controls) {
+    if (control.kind == ControlKind::kTimer) static_cast<QTimer*>(control.object)->stop();
+  }
+  w->widget->hide();
+  // The window may be destroyed from inside one of its own events (its close request); the
+  // widget goes when that event is over. Nothing of it reports in the meantime: Report finds
+  // the window gone.
+  w->widget->deleteLater();
+}
+
+bool QtPlatform::SetText(std::string_view window, std::string_view control,
+                         std::string_view text) {
+  QObject* object = FindControl(window, control);
+  if (object == nullptr) return false;
+  const ControlKind kind = Find(window)->controls.find(control)->second.kind;
+  if (kind == ControlKind::kComboList) {
+    static_cast<ComboList*>(object)->SetEditText(ToQString(text));
+    return true;
+  }
+  if (kind != ControlKind::kTextBox) return false;
+  if (auto* box = dynamic_cast<MultiLineTextBox*>(object)) {
+    box->SetProgramText(ToQString(text));
+    return true;
+  }
+  auto* line = static_cast<QLineEdit*>(object);
+  line->setText(ToQString(text));
+  line->setCursorPosition(0);
+  return true;
+}
+
+bool QtPlatform::SetListEntries(std::string_view window, std::string_view control,
+                                const std::vector<std::string>& entries) {
+  QObject* object = FindControl(window, control);
+  if (object == nullptr) return false;
+  if (Find(window)->controls.find(control)->second.kind != ControlKind::kComboList) return false;
+  QStringList list;
+  list.reserve(static_cast<qsizetype>(entries.size()));
+  for (const std::string& e : entries) list.push_back(ToQString(e));
+  static_cast<ComboList*>(object)->SetEntries(list);
+  return true;
+}
+
+bool QtPlatform::SetTimerEnabled(std::string_view window, std::string_view control,
+                                 bool enabled) {
+  QObject* object = FindControl(window, control);
+  if (object == nullptr) return false;
+  if (Find(window)->controls.find(control)->second.kind != ControlKind::kTimer) return false;
+  auto* timer = static_cast<QTimer*>(object);
+  if (!enabled) {
+    timer->stop();
+  } else if (!timer->isActive() && timer->interval() > 0) {
+    // An interval of 0 means a timer that never fires, not one that fires continuously.
+    timer->start();
+  }
+  return true;
+}
+
+bool QtPlatform::Navigate(std::string_view window, std::string_view control,
+                          std::string_view address) {
+  QObject* object = FindControl(window, control);
+  if (object == nullptr) return false;
+  if (Find(window)->controls.find(control)->second.kind != ControlKind::kWebView) return false;
+  NavigateWebView(static_cast<QWidget*>(object), ToQString(address));
+  return true;
+}
+
+namespace {
+
+// OK only, no icon; OK, Enter, Esc and the close box all close it alike.
+void RunModalBox(const QString& title, const QString& text, const char* object_name) {
+  QMessageBox box;
+  box.setObjectName(QString::fromLatin1(object_name));
+  box.setWindowTitle(title);
+  box.setTextFormat(Qt::PlainText);
+  box.setText(text);
+  box.setIcon(QMessageBox::NoIcon);
+  box.setStandardButtons(QMessageBox::Ok);
+  box.setDefaultButton(QMessageBox::Ok);
+  box.setEscapeButton(QMessageBox::Ok);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+}
+
+}  // namespace
+
+bool QtPlatform::MessageBox(std::string_view text, std::string_view title) {
+  RunModalBox(ToQString(title), ToQString(text), "QuorvaneMessageBox");
+  return true;
+}
+
+void QtPlatform::ReportError(int number, std::string_view description) {
+  RunModalBox(QStringLiteral("Quorvane"),
+              QStringLiteral("Run-time error '%1':\n\n%2").arg(number).arg(ToQString(description)),
+              "QuorvaneErrorReport");
+}
+
+void QtPlatform::Quit(int exit_status) {
+  quit_requested_ = true;
+  exit_status_ = exit_status;
+  QCoreApplication::exit(exit_status);
+}
+
+}  // namespace quorvane::qt

@@ -1,0 +1,72 @@
+// The Qt 6 implementation of frame::Platform: it draws what the core asks for and reports what
+// the user did through frame::EventSink. No program logic lives here.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/frame/platform.h"
+
+class QObject;
+class QWidget;
+
+namespace quorvane::qt {
+
+class TopLevelWindow;
+
+class QtPlatform : public frame::Platform {
+ public:
+  // REQUIRES: a QApplication exists for the platform's whole life.
+  QtPlatform();
+  ~QtPlatform() override;
+  QtPlatform(const QtPlatform&) = delete;
+  QtPlatform& operator=(const QtPlatform&) = delete;
+
+  // Where user actions go; may be set after construction, and must outlive every event loop
+  // that Run starts. Until it is set, user actions are dropped.
+  void SetSink(frame::EventSink* sink) { sink_ = sink; }
+
+  // Runs the event loop until Quit, and returns Quit's status. When Quit came before (an error
+  // during start-up), returns at once. Every window is gone when it returns.
+  int Run();
+
+  // The window's top-level widget, or null. For the Qt tests and the program's wiring.
+  QWidget* WindowWidget(std::string_view window) const;
+
+  // frame::Platform.
+  frame::NumberFormat Numbers() const override;
+  bool CreateWindow(const frame::WindowDesign& design) override;
+  bool ShowWindow(std::string_view window) override;
+  bool HideWindow(std::string_view window) override;
+  void DestroyWindow(std::string_view window) override;
+  bool SetText(std::string_view window, std::string_view control,
+               std::string_view text) override;
+  bool SetListEntries(std::string_view window, std::string_view control,
+                      const std::vector<std::string>& entries) override;
+  bool SetTimerEnabled(std::string_view window, std::string_view control, bool enabled) override;
+  bool Navigate(std::string_view window, std::string_view control,
+                std::string_view address) override;
+  bool MessageBox(std::string_view text, std::string_view title) override;
+  void ReportError(int number, std::string_view description) override;
+  void Quit(int exit_status) override;
+
+  // Reports to the sink, unless `window` has been destroyed since. Exceptions never leave it:
+  // the Program is the place that handles them, and Qt must not see one.
+  void Report(const TopLevelWindow* window, const std::function<void(frame::EventSink&)>& call);
+
+ private:
+  struct Window;
+  Window* Find(std::string_view window) const;
+  QObject* FindControl(std::string_view window, std::string_view control) const;
+
+  frame::EventSink* sink_ = nullptr;
+  std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
+  bool quit_requested_ = false;
+  int exit_status_ = 0;
+};
+
+}  // namespace quorvane::qt

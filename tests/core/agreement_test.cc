@@ -1,0 +1,306 @@
+// The agreement window on the scripted platform over real database files: start-up, I AGREE,
+// I DISAGREE, closing, and the database failures that end the program.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/agreement/agreement_window.h"
+#include "core/frame/program.h"
+#include "core/frame/window.h"
+#include "core/quorvane.h"
+#include "tests/core/scripted_platform.h"
+#include "tests/core/test_database.h"
+
+namespace quorvane::testing {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+class AgreementTest : public ::testing::Test {
+ protected:
+  AgreementTest() : db_((dir_.path() / "Tessaly.mdb").string()) {}
+
+  void Start() {
+    program_ = NewQuorvaneProgram(platform_, db_);
+    platform_.SetSink(program_.get());
+    program_->Start();
+  }
+
+  static std::string AgreeTextLine(const std::string& text) {
+    return "SetText UserAgreement.AgreeText " + Quote(text);
+  }
+
+  TempDir dir_;
+  std::string db_;
+  ScriptedPlatform platform_;
+  std::unique_ptr<frame::Program> program_;
+};
+
+TEST(AgreementDesign, IsTheWindowsDesign) {
+  frame::WindowDesign d = agreement::AgreementDesign();
+  EXPECT_EQ(d.name, "UserAgreement");
+  EXPECT_EQ(d.caption, "Quorvane - Version 1.0 - User Agreement");
+  EXPECT_EQ(d.restored_client_width, 4680);
+  EXPECT_EQ(d.restored_client_height, 3195);
+  EXPECT_FALSE(d.has_icon);
+  ASSERT_EQ(d.controls.size(), 4u);
+  struct Row {
+    const char* name;
+    frame::ControlKind kind;
+    int left, top, width, height, tab;
+    const char* text;
+  };
+  // clang-format off
+  const Row kRows[] = {
+      {"DisagreeBtn", frame::ControlKind::kButton,     8400, 9840, 1695, 855,  2, "I DISAGREE"},
+      {"AgreeBtn",    frame::ControlKind::kButton,     5760, 9840, 1815, 855,  1, "I AGREE"},
+      {"AgreeText",   frame::ControlKind::kTextBox,    120,  120,  15015, 9375, 0, ""},
+      {"ADOAgree",    frame::ControlKind::kDataSource, 240,  120,  1200, 330, -1, "Adodc1"},
+  };
+  // clang-format on
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(kRows[i].name);
+    const frame::ControlDesign& c = d.controls[i];
+    EXPECT_EQ(c.name, kRows[i].name);
+    EXPECT_EQ(c.kind, kRows[i].kind);
+    EXPECT_EQ(c.left, kRows[i].left);
+    EXPECT_EQ(c.top, kRows[i].top);
+    EXPECT_EQ(c.width, kRows[i].width);
+    EXPECT_EQ(c.height, kRows[i].height);
+    EXPECT_EQ(c.tab_index, kRows[i].tab);
+    EXPECT_EQ(c.text, kRows[i].text);
+    EXPECT_TRUE(c.visible);
+  }
+  EXPECT_TRUE(d.controls[2].multi_line);
+  EXPECT_TRUE(d.controls[2].vertical_scroll_bar);
+}
+
+TEST_F(AgreementTest, StartShowsTheFirstRowsAgreementMaximizedAndActive) {
+  TessalyRows rows;
+  rows.cksum = {{ValidChecksum(1), false, std::string("First\r\nagreement")}};
+  CreateTessaly(db_, rows);
+  Start();
+  EXPECT_THAT(platform_.Transcript(),
+              ElementsAre("CreateWindow UserAgreement", AgreeTextLine("First\r\nagreement"),
+                          "ShowWindow UserAgreement"));
+  EXPECT_EQ(platform_.Text("UserAgreement", "AgreeText"), "First\r\nagreement");
+  EXPECT_EQ(platform_.Active(), "UserAgreement");
+  EXPECT_EQ(program_->FindWindow("Tessaly"), nullptr);
+  EXPECT_FALSE(platform_.Exists("Tessaly"));
+  EXPECT_FALSE(program_->ended());
+}
+
+TEST_F(AgreementTest, SeveralRowsShowTheLastThenTheFirstBeforeTheWindowAppears) {
+  TessalyRows rows;
+  rows.cksum = {{ValidChecksum(1), false, std::string("one")},
+                {std::string("x"), false, std::string("two")},
+                {std::string("y"), true, std::string("three")}};
+  CreateTessaly(db_, rows);
+  Start();
+  EXPECT_THAT(platform_.Transcript(),
+              ElementsAre("CreateWindow UserAgreement", AgreeTextLine("one"),
+                          AgreeTextLine("three"), AgreeTextLine("one"),
+                          "ShowWindow UserAgreement"));
+}
+
+TEST_F(AgreementTest, NullAgreementShowsAnEmptyTextBox) {
+  TessalyRows rows;
+  rows.cksum = {{ValidChecksum(1), false, jet::Null{}}};
+  CreateTessaly(db_, rows);
+  Start();
+  EXPECT_THAT(platform_.Transcript(),
+              ElementsAre("CreateWindow UserAgreement", "ShowWindow UserAgreement"));
+  EXPECT_EQ(platform_.Text("UserAgreement", "AgreeText"), "");
+}
+
+TEST_F(AgreementTest, ShownAlsoWhenTheFlagIsAlreadySet) {
+  TessalyRows rows;
+  rows.cksum = {{ValidChecksum(1), true, std::string("text")}};
+  CreateTessaly(db_, rows);
+  Start();
+  EXPECT_TRUE(platform_.Visible("UserAgreement"));
+}
+
+TEST_F(AgreementTest, ClosingBeforeAcceptingEndsAndLeavesTheFileAlone) {
+  CreateTessaly(db_, {});
+  const std::vector<uint8_t> before = FileBytes(db_);
+  Start();
+  platform_.TakeTranscript();
+  platform_.Close("UserAgreement");
+  EXPECT_THAT(platform_.TakeTranscript(),
+              ElementsAre("> Close UserAgreement", "DestroyWindow UserAgreement", "Quit 0"));
+  EXPECT_EQ(program_->exit_status(), 0);
+  EXPECT_EQ(FileBytes(db_), before);
+}
+
+TEST_F(AgreementTest, DisagreeEndsAndLeavesTheFileAlone) {
+  CreateTessaly(db_, {});
+  const std::vector<uint8_t> before = FileBytes(db_);
+  Start();
+  platform_.TakeTranscript();
+  platform_.ClickButton("UserAgreement", "DisagreeBtn");
+  EXPECT_THAT(platform_.TakeTranscript(),
+              ElementsAre("> Click UserAgreement.DisagreeBtn", "DestroyWindow UserAgreement",
+                          "Quit 0"));
+  EXPECT_TRUE(program_->ended());
+  EXPECT_EQ(program_->exit_status(), 0);
+  EXPECT_EQ(FileBytes(db_), before);
+}
+
+TEST_F(AgreementTest, AgreeStoresTheFlagHidesAndShowsTheMainWindow) {
+  TessalyRows rows;
+  rows.cksum = {{ValidChecksum(1), false, std::string("one")},
+                {std::string("x"), false, std::string("two")}};
+  CreateTessaly(db_, rows);
+  Start();
+  platform_.TakeTranscript();
+  platform_.ClickButton("UserAgreement", "AgreeBtn");
+  std::vector<std::string> lines = platform_.TakeTranscript();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "> Click UserAgreement.AgreeBtn");
+  EXPECT_EQ(lines[1], "HideWindow UserAgreement");
+  EXPECT_EQ(lines[2], "CreateWindow Tessaly");
+  EXPECT_EQ(lines.back(), "ShowWindow Tessaly");
+  EXPECT_THAT(platform_.Lines("ReportError"), IsEmpty());
+  EXPECT_FALSE(program_->ended());
+  EXPECT_EQ(platform_.Active(), "Tessaly");
+  EXPECT_FALSE(platform_.Visible("UserAgreement"));
+  EXPECT_EQ(program_->window("UserAgreement").state(), frame::Window::State::kLoadedHidden);
+  // The flag reached the file before the windows changed; only the first row's.
+  EXPECT_EQ(ReadCell(db_, "CKSUM", 0, "ReadUser"), jet::Value(true));
+  EXPECT_EQ(ReadCell(db_, "CKSUM", 1, "ReadUser"), jet::Value(false));
+}
+
+TEST_F(AgreementTest, EmptyCksumReportsBeforeAnyWindowShows) {
+  TessalyRows rows;
+  rows.cksum = {};
+  CreateTessaly(db_, rows);
+  Start();
+  EXPECT_THAT(platform_.Lines("ShowWindow"), IsEmpty());
+  ASSERT_THAT(platform_.Lines("ReportError"),
+              ElementsAre(AllOf(HasSubstr("ReportError 3000"), HasSubstr("MoveLast"),
+                                HasSubstr("table CKSUM in " + db_))));
+  EXPECT_EQ(platform_.Transcript().back(), "Quit 1");
+  EXPECT_EQ(program_->exit_status(), 1);
+}
+
+TEST_F(AgreementTest, MissingFileIsADatabaseErrorNamingIt) {
+  Start();
+  ASSERT_THAT(platform_.Lines("ReportError"),
+              ElementsAre(AllOf(HasSubstr("ReportError 3000"), HasSubstr("ADOAgree"),
+                                HasSubstr("CKSUM"), HasSubstr(db_))));
+  EXPECT_THAT(platform_.Lines("ShowWindow"), IsEmpty());
+  EXPECT_EQ(program_->exit_status(), 1);
+}
+
+TEST_F(AgreementTest, MissingBoundColumnIsADatabaseErrorNamingIt) {
+  std::vector<jet::TableSpec> tables = TessalyTables({});
+  tables[0].columns[2].name = "Agreement";
+  CreateDatabaseOrFail(db_, tables);
+  Start();
+  EXPECT_THAT(platform_.Lines("ReportError"),
+              ElementsAre(AllOf(HasSubstr("ReportError 3000"), HasSubstr("AgreeText"),
+                                HasSubstr("UserAgree"), HasSubstr("CKSUM"))));
+}
+
+TEST_F(AgreementTest, MissingFlagColumnStopsIAgreeBeforeAnyWindowChanges) {
+  std::vector<jet::TableSpec> tables = TessalyTables({});
+  tables[0].columns[1].name = "Accepted";
+  CreateDatabaseOrFail(db_, tables);
+  const std::vector<uint8_t> before = FileBytes(db_);
+  Start();
+  platform_.TakeTranscript();
+  platform_.ClickButton("UserAgreement", "AgreeBtn");
+  std::vector<std::string> lines = platform_.TakeTranscript();
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_THAT(lines[1], AllOf(HasSubstr("ReportError 3000"), HasSubstr("Fields(\\\"ReadUser\\\")"),
+                              HasSubstr("CKSUM")));
+  EXPECT_EQ(lines[3], "DestroyWindow UserAgreement");
+  EXPECT_EQ(FileBytes(db_), before);
+}
+
+TEST_F(AgreementTest, RefusedWriteIsReportedAndNothingIsShown) {
+  CreateTessaly(db_, {});
+  Start();
+  // Another program changed the row since the snapshot: the optimistic check refuses.
+  TessalyRows changed;
+  changed.cksum = {{ValidChecksum(1), false, std::string("another agreement")}};
+  CreateTessaly(db_, changed);
+  const std::vector<uint8_t> before = FileBytes(db_);
+  platform_.TakeTranscript();
+  platform_.ClickButton("UserAgreement", "AgreeBtn");
+  EXPECT_THAT(platform_.Lines("ReportError"),
+              ElementsAre(AllOf(HasSubstr("ReportError 3000"), HasSubstr("Update"),
+                                HasSubstr("ReadUser"), HasSubstr("CKSUM"))));
+  EXPECT_THAT(platform_.Lines("CreateWindow Tessaly"), IsEmpty());
+  EXPECT_EQ(FileBytes(db_), before);
+  EXPECT_EQ(program_->exit_status(), 1);
+}
+
+TEST_F(AgreementTest, FailingShowOfTheMainWindowKeepsTheStoredFlag) {
+  CreateTessaly(db_, {});
+  Start();
+  platform_.FailNext("ShowWindow", "Tessaly");
+  platform_.ClickButton("UserAgreement", "AgreeBtn");
+  EXPECT_THAT(platform_.Lines("ReportError"),
+              ElementsAre("ReportError 5 \"Platform call failed: ShowWindow on Tessaly\""));
+  EXPECT_EQ(ReadCell(db_, "CKSUM", 0, "ReadUser"), jet::Value(true));
+  EXPECT_EQ(program_->exit_status(), 1);
+}
+
+TEST_F(AgreementTest, EveryFailingPlatformCallEndsTheProgramAtThatCall) {
+  struct Case {
+    const char* call;
+    const char* containing;
+    bool during_agree;  // else during start-up
+    const char* report;
+  };
+  // clang-format off
+  const Case kCases[] = {
+      {"CreateWindow", "UserAgreement", false, "CreateWindow on UserAgreement"},
+      {"SetText",      "AgreeText",     false, "SetText on UserAgreement.AgreeText"},
+      {"ShowWindow",   "UserAgreement", false, "ShowWindow on UserAgreement"},
+      {"HideWindow",   "UserAgreement", true,  "HideWindow on UserAgreement"},
+      {"CreateWindow", "Tessaly",       true,  "CreateWindow on Tessaly"},
+  };
+  // clang-format on
+  CreateTessaly(db_, {});
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.call) + " " + c.containing);
+    platform_ = ScriptedPlatform();
+    if (!c.during_agree) platform_.FailNext(c.call, c.containing);
+    Start();
+    if (c.during_agree) {
+      platform_.FailNext(c.call, c.containing);
+      platform_.ClickButton("UserAgreement", "AgreeBtn");
+    }
+    EXPECT_THAT(platform_.Lines("ReportError"),
+                ElementsAre("ReportError 5 \"Platform call failed: " + std::string(c.report) +
+                            "\""));
+    EXPECT_TRUE(program_->ended());
+    EXPECT_EQ(program_->exit_status(), 1);
+    EXPECT_FALSE(platform_.Exists("UserAgreement"));
+    EXPECT_FALSE(platform_.Exists("Tessaly"));
+  }
+}
+
+TEST_F(AgreementTest, ClosingTheMainWindowAfterAgreeingEndsTheProgram) {
+  CreateTessaly(db_, {});
+  Start();
+  platform_.ClickButton("UserAgreement", "AgreeBtn");
+  platform_.TakeTranscript();
+  platform_.Close("Tessaly");
+  EXPECT_THAT(platform_.TakeTranscript(),
+              ElementsAre("> Close Tessaly", "DestroyWindow Tessaly",
+                          "DestroyWindow UserAgreement", "Quit 0"));
+  EXPECT_EQ(program_->exit_status(), 0);
+}
+
+}  // namespace
+}  // namespace quorvane::testing

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The built program end to end, on the display that with_display.sh provides, with a
+# temporary XDG_DATA_HOME holding a database made by `quorvane-db create`.
+#   agreement_e2e.sh CASE QUORVANE QUORVANE_DB DESCRIPTION [SCREENSHOT]
+# CASE is one of:
+#   agree     the agreement window shows maximized with the agreement text and no web engine
+#             running; I AGREE stores the flag and the main window follows; closing it ends the
+#             program with status 0 and leaves no web engine process behind
+#   disagree  I DISAGREE ends the program with status 0 and the file byte-identical
+#   close     the close box of the agreement window does the same
+set -u
+
+case_name=$1
+quorvane=$2
+quorvane_db=$3
+description=$4
+screenshot=${5:-}
+
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
+
+export XDG_DATA_HOME="$work/data"
+database="$XDG_DATA_HOME/quorvane/Tessaly.mdb"
+mkdir -p "$(dirname "$database")"
+"$quorvane_db" create "$description" "$database" >/dev/null || fail "quorvane-db create failed"
+cp "$database" "$work/original.mdb"
+
+start_program
+agreement=$(agreement_window) || exit 1
+[ -n "$(marked_processes)" ] || fail "the program's processes cannot be told apart"
+
+case "$case_name" in
+  agree)
+    # The caret starts in the agreement text: select it all and read it back.
+    xdotool windowactivate --sync "$agreement" >/dev/null 2>&1
+    sleep 0.3
+    xdotool key --clearmodifiers ctrl+a ctrl+c
+    sleep 0.3
+    shown=$(timeout 5 xclip -o -selection clipboard 2>/dev/null | tr -d '\r')
+    expected=$("$quorvane_db" export "$database" |
+      sed -n 's/^ *"agreement": "\(.*\)",$/\1/p' | sed 's/\\r//g; s/\\n/\n/g')
+    [ -n "$expected" ] || fail "could not read the agreement text from the database"
+    [ "$shown" = "$expected" ] || fail "the agreement window shows '$shown', expected '$expected'"
+    [ -z "$(web_engine_processes)" ] || fail "the web engine runs before the main window loads"
+    if [ -n "$screenshot" ]; then
+      mkdir -p "$(dirname "$screenshot")"
+      import -window root "$screenshot" || fail "no screenshot"
+    fi
+    xdotool mousemove --window "$agreement" "$(centre 5760 1815)" "$(centre 9840 855)" click 1
+    main=$(find_window 60 'Quorvane - Version 1\.0') || fail "the main window did not appear"
+    for _ in $(seq 50); do is_maximized "$main" && break; sleep 0.1; done
+    is_maximized "$main" || fail "the main window is not maximized"
+    "$quorvane_db" export "$database" | grep -q '"accepted": true' ||
+      fail "I AGREE did not store the acceptance"
+    sleep 2
+    xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4
+    wait_for_exit 30 || fail "the program did not end when its main window was closed"
+    [ "$status" = 0 ] || fail "exit status $status after closing the main window"
+    ;;
+  disagree)
+    xdotool mousemove --window "$agreement" "$(centre 8400 1695)" "$(centre 9840 855)" click 1
+    wait_for_exit 30 || fail "the program did not end on I DISAGREE"
+    [ "$status" = 0 ] || fail "exit status $status after I DISAGREE"
+    cmp -s "$database" "$work/original.mdb" || fail "I DISAGREE changed the database file"
+    ;;
+  close)
+    xdotool windowactivate --sync "$agreement" key --clearmodifiers alt+F4
+    wait_for_exit 30 || fail "the program did not end when the agreement window was closed"
+    [ "$status" = 0 ] || fail "exit status $status after closing the agreement window"
+    cmp -s "$database" "$work/original.mdb" || fail "closing changed the database file"
+    ;;
+  *)
+    fail "unknown case"
+    ;;
+esac
+
+expect_nothing_left
+echo "PASS ($case_name)"

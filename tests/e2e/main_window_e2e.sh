@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The built program's main window end to end: every page the web views ask for goes to a local
+# HTTP server that logs each request. The server is the web engine's proxy (--proxy-server), so
+# whatever host a page is on, the request reaches it with that host named; Qt splits
+# QTWEBENGINE_CHROMIUM_FLAGS at spaces, which --host-resolver-rules cannot live with.
+#   main_window_e2e.sh CASE QUORVANE QUORVANE_DB INSTRUCTIONS_HOST [SCREENSHOT]
+# CASE is one of:
+#   requests  after I AGREE the main window shows maximized, ChatBrowser asks the instructions
+#             host for /velmoth/TessalyInstruct.htm and AdBrowser asks for the first ad;
+#             closing the window ends the program with status 0 and no web engine left
+#   mismatch  a database whose stored checksum is wrong: after I AGREE the warning shows, no
+#             page is requested, the main window never shows; closing the warning ends the
+#             program with status 0
+set -u
+
+case_name=$1
+quorvane=$2
+quorvane_db=$3
+instructions_host=$4
+screenshot=${5:-}
+
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
+
+export XDG_DATA_HOME="$work/data"
+database="$XDG_DATA_HOME/quorvane/Tessaly.mdb"
+mkdir -p "$(dirname "$database")"
+checksum=""
+[ "$case_name" = mismatch ] && checksum=', "checksum": "12345"'
+cat >"$work/description.json" <<EOF
+{
+  "agreement": "Agreement for the main window's end-to-end test.",
+  "accepted": false,
+  "ads": [
+    {"url": "http://ads.quorvane.test/first-ad.html", "seconds": 30},
+    {"url": "http://ads.quorvane.test/second-ad.html", "seconds": 30}
+  ],
+  "rooms": [
+    {"name": "Lobby", "url": "http://rooms.quorvane.test/lobby.html"}
+  ]$checksum
+}
+EOF
+"$quorvane_db" create "$work/description.json" "$database" >/dev/null ||
+  fail "quorvane-db create failed"
+
+node "$(dirname "${BASH_SOURCE[0]}")/request_log_server.mjs" "$work/port" "$work/requests" \
+  >"$work/server.log" 2>&1 &
+server_pid=$!
+for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
+[ -s "$work/port" ] || fail "the HTTP server did not start"
+port=$(head -n 1 "$work/port")
+touch "$work/requests"
+
+# No other proxy may take the requests elsewhere.
+unset http_proxy https_proxy all_proxy no_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY NO_PROXY
+export QTWEBENGINE_CHROMIUM_FLAGS="--proxy-server=http://127.0.0.1:$port"
+
+start_program
+agreement=$(agreement_window) || exit 1
+xdotool mousemove --window "$agreement" "$(centre 5760 1815)" "$(centre 9840 855)" click 1
+
+requested() { grep -qxF "$1" "$work/requests"; }
+
+case "$case_name" in
+  requests)
+    main=$(find_window 60 'Quorvane - Version 1\.0') || fail "the main window did not appear"
+    for _ in $(seq 50); do is_maximized "$main" && break; sleep 0.1; done
+    is_maximized "$main" || fail "the main window is not maximized"
+    deadline=$((SECONDS + 60))
+    until requested "$instructions_host /velmoth/TessalyInstruct.htm" &&
+      requested "ads.quorvane.test /first-ad.html"; do
+      [ $SECONDS -lt $deadline ] ||
+        fail "requests seen: $(tr '\n' ';' <"$work/requests"), expected the instructions page and the first ad"
+      sleep 0.2
+    done
+    [ -n "$(web_engine_processes)" ] || fail "no web engine process runs for the main window"
+    if [ -n "$screenshot" ]; then
+      sleep 1
+      mkdir -p "$(dirname "$screenshot")"
+      import -window root "$screenshot" || fail "no screenshot"
+    fi
+    xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4
+    wait_for_exit 30 || fail "the program did not end when its main window was closed"
+    [ "$status" = 0 ] || fail "exit status $status after closing the main window"
+    ;;
+  mismatch)
+    warning=$(find_window 60 'WARNING!') || fail "the integrity warning did not appear"
+    sleep 2
+    [ ! -s "$work/requests" ] || fail "pages were requested: $(tr '\n' ';' <"$work/requests")"
+    if xdotool search --onlyvisible --name '^Quorvane - Version 1\.0$' >/dev/null 2>&1; then
+      fail "the main window shows behind the warning"
+    fi
+    xdotool windowactivate --sync "$warning" key --clearmodifiers Return
+    wait_for_exit 30 || fail "the program did not end after the warning"
+    [ "$status" = 0 ] || fail "exit status $status after the warning"
+    [ ! -s "$work/requests" ] || fail "pages were requested: $(tr '\n' ';' <"$work/requests")"
+    "$quorvane_db" export "$database" | grep -q '"accepted": true' ||
+      fail "I AGREE did not store the acceptance before the check"
+    ;;
+  *)
+    fail "unknown case"
+    ;;
+esac
+
+expect_nothing_left
+echo "PASS ($case_name)"

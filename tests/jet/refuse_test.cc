@@ -1,0 +1,113 @@
+// Files that are not plain Jet 4.0 databases are refused with the right status and a message
+// that names the file and the reason.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "core/data/jet/jet.h"
+#include "test_support.h"
+
+namespace quorvane::jet::testing {
+namespace {
+
+struct RefusedCase {
+  const char* name;
+  Status::Code code;
+  const char* reason;  // part of the message
+  // Makes the file in `dir` and returns its path; "" to skip the case.
+  std::function<std::string(const TempDir&)> make;
+};
+
+std::string CopyFixture(const TempDir& dir, const std::string& name, size_t keep = SIZE_MAX) {
+  auto bytes = ReadFixture(name);
+  if (!bytes) return "";
+  if (keep < bytes->size()) bytes->resize(keep);
+  dir.Write(name, *bytes);
+  return dir.File(name);
+}
+
+// clang-format off
+const RefusedCase kRefused[] = {
+  {"Jet 3",        Status::Code::kNotSupported, "Jet 3 (Access 97) files are not supported",
+   [](const TempDir& d) { return CopyFixture(d, "v1997-test.mdb"); }},
+  {"ACE",          Status::Code::kNotSupported, "Access 2007 and later (ACE) files are not supported",
+   [](const TempDir& d) { return CopyFixture(d, "v2007-empty.accdb"); }},
+  {"password",     Status::Code::kNotSupported, "protected by a database password",
+   [](const TempDir& d) { return CopyFixture(d, "v2000-with-password.mdb"); }},
+  {"empty",        Status::Code::kCorruption,   "the file is empty",
+   [](const TempDir& d) { d.Write("empty.mdb", {}); return d.File("empty.mdb"); }},
+  {"half a page",  Status::Code::kCorruption,   "truncated",
+   [](const TempDir& d) { return CopyFixture(d, "v2000-test.mdb", 2000); }},
+  {"cut mid-page", Status::Code::kCorruption,   "not a whole number of 4096-byte pages",
+   [](const TempDir& d) { return CopyFixture(d, "v2000-test.mdb", 5 * 4096 + 100); }},
+  {"garbage",      Status::Code::kCorruption,   "not a Jet database",
+   [](const TempDir& d) {
+     std::vector<uint8_t> junk(3 * 4096);
+     for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<uint8_t>(i * 7 + 3);
+     d.Write("junk.mdb", junk);
+     return d.File("junk.mdb");
+   }},
+  {"directory",    Status::Code::kIOError,      "is a directory",
+   [](const TempDir& d) { ::mkdir(d.File("dir.mdb").c_str(), 0700); return d.File("dir.mdb"); }},
+  {"missing",      Status::Code::kIOError,      "No such file or directory",
+   [](const TempDir& d) { return d.File("missing.mdb"); }},
+  {"unreadable",   Status::Code::kIOError,      "Permission denied",
+   [](const TempDir& d) -> std::string {
+     // Root reads any file whatever its mode, so the case cannot be shown as root.
+     if (::geteuid() == 0) return "";
+     std::string path = CopyFixture(d, "v2000-test.mdb");
+     if (!path.empty()) ::chmod(path.c_str(), 0);
+     return path;
+   }},
+};
+// clang-format on
+
+TEST(RefusedFiles, GiveTheRightStatusNamingFileAndReason) {
+  for (const RefusedCase& c : kRefused) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = c.make(dir);
+    if (path.empty()) {
+      if (std::string(c.name) == "unreadable" && ::geteuid() == 0) {
+        std::printf("[  NOTE    ] unreadable-file case skipped: running as root, which reads "
+                    "files whatever their mode\n");
+        continue;
+      }
+      if (InCi()) ADD_FAILURE() << "fixture missing under CI=true";
+      std::printf("[  SKIP    ] %s: Access fixtures not found\n", c.name);
+      continue;
+    }
+    std::vector<std::string> names;
+    Status list = ListUserTables(path, &names);
+    EXPECT_EQ(list.code(), c.code) << list.message();
+    EXPECT_NE(list.message().find(path), std::string::npos) << list.message();
+    EXPECT_NE(list.message().find(c.reason), std::string::npos) << list.message();
+
+    Table table;
+    Status read = ReadTable(path, "Table1", &table);
+    EXPECT_EQ(read.code(), c.code) << read.message();
+    EXPECT_NE(read.message().find("Cannot open table Table1 in " + path), std::string::npos)
+        << read.message();
+    EXPECT_NE(read.message().find(c.reason), std::string::npos) << read.message();
+  }
+}
+
+TEST(RefusedFiles, UnknownTableIsNotFound) {
+  REQUIRE_FIXTURES();
+  Table table;
+  Status s = ReadTable(Fixture("v2000-test.mdb"), "NoSuchTable", &table);
+  EXPECT_TRUE(s.IsNotFound()) << s.message();
+  EXPECT_NE(s.message().find("NoSuchTable"), std::string::npos);
+}
+
+TEST(RefusedFiles, TablesAreFoundCaseInsensitively) {
+  REQUIRE_FIXTURES();
+  Table table;
+  ASSERT_OK(ReadTable(Fixture("v2000-test.mdb"), "tABLE1", &table));
+  EXPECT_EQ(table.name, "Table1");
+  EXPECT_EQ(table.row_count(), 2u);
+}
+
+}  // namespace
+}  // namespace quorvane::jet::testing

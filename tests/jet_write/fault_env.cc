@@ -1,0 +1,59 @@
+#include "fault_env.h"
+
+namespace quorvane::jet::testing {
+namespace {
+
+class FaultFile : public File {
+ public:
+  FaultFile(std::unique_ptr<File> base, FaultEnv* env) : base_(std::move(base)), env_(env) {}
+  Status ReadAt(uint64_t offset, std::span<uint8_t> out, size_t* read) override {
+    using Op = FaultEnv::Op;
+    return env_->failing(Op::kRead) ? env_->Error(Op::kRead) : base_->ReadAt(offset, out, read);
+  }
+  Status WriteAt(uint64_t offset, std::span<const uint8_t> data) override {
+    using Op = FaultEnv::Op;
+    if (env_->failing(Op::kWrite)) return env_->Error(Op::kWrite);
+    env_->CountWrite();
+    return base_->WriteAt(offset, data);
+  }
+  Status Sync() override {
+    using Op = FaultEnv::Op;
+    return env_->failing(Op::kSync) ? env_->Error(Op::kSync) : base_->Sync();
+  }
+  Status Size(uint64_t* size) override { return base_->Size(size); }
+  Status LockExclusive() override {
+    using Op = FaultEnv::Op;
+    return env_->failing(Op::kLock) ? env_->Error(Op::kLock) : base_->LockExclusive();
+  }
+
+ private:
+  std::unique_ptr<File> base_;
+  FaultEnv* env_;
+};
+
+}  // namespace
+
+Status FaultEnv::OpenForRead(const std::string& path, std::unique_ptr<File>* out) {
+  std::unique_ptr<File> file;
+  Status s = base_.OpenForRead(path, &file);
+  if (s.ok()) *out = std::make_unique<FaultFile>(std::move(file), this);
+  return s;
+}
+
+Status FaultEnv::OpenForWrite(const std::string& path, std::unique_ptr<File>* out) {
+  if (failing(Op::kOpenForWrite)) return Error(Op::kOpenForWrite);
+  std::unique_ptr<File> file;
+  Status s = base_.OpenForWrite(path, &file);
+  if (s.ok()) *out = std::make_unique<FaultFile>(std::move(file), this);
+  return s;
+}
+
+Status FaultEnv::CreateNew(const std::string& path, std::unique_ptr<File>* out) {
+  if (failing(Op::kCreate)) return Error(Op::kCreate);
+  std::unique_ptr<File> file;
+  Status s = base_.CreateNew(path, &file);
+  if (s.ok()) *out = std::make_unique<FaultFile>(std::move(file), this);
+  return s;
+}
+
+}  // namespace quorvane::jet::testing

@@ -1,0 +1,47 @@
+// An Env over a real one that fails chosen operations the way a full disk, a read-only file
+// or a failing device would, so the error paths run against real files in a temp folder.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "core/data/jet/env.h"
+
+namespace quorvane::jet::testing {
+
+class FaultEnv : public Env {
+ public:
+  enum class Op { kOpenForWrite, kCreate, kWrite, kSync, kRename, kSyncDir, kLock, kRead };
+
+  explicit FaultEnv(Env& base) : base_(base) {}
+
+  // Operation `op` fails from now on with `message` (e.g. "No space left on device").
+  void Fail(Op op, std::string message = "injected failure") {
+    fail_[static_cast<int>(op)] = true;
+    message_[static_cast<int>(op)] = std::move(message);
+  }
+  bool failing(Op op) const { return fail_[static_cast<int>(op)]; }
+  Status Error(Op op) const { return Status::IOError(message_[static_cast<int>(op)]); }
+  int writes() const { return writes_; }
+  void CountWrite() { ++writes_; }
+
+  Status OpenForRead(const std::string& path, std::unique_ptr<File>* out) override;
+  Status OpenForWrite(const std::string& path, std::unique_ptr<File>* out) override;
+  Status CreateNew(const std::string& path, std::unique_ptr<File>* out) override;
+  Status Rename(const std::string& from, const std::string& to) override {
+    return failing(Op::kRename) ? Error(Op::kRename) : base_.Rename(from, to);
+  }
+  Status Remove(const std::string& path) override { return base_.Remove(path); }
+  Status SyncDirectory(const std::string& dir) override {
+    return failing(Op::kSyncDir) ? Error(Op::kSyncDir) : base_.SyncDirectory(dir);
+  }
+
+ private:
+  Env& base_;
+  bool fail_[8] = {};
+  std::string message_[8];
+  std::atomic<int> writes_{0};
+};
+
+}  // namespace quorvane::jet::testing

@@ -1,0 +1,37 @@
+// Where the program looks for its database on Linux.
+#include "app/database_path.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvane::app {
+namespace {
+
+TEST(DatabasePath, FollowsTheXdgRules) {
+  struct Case {
+    const char* name;
+    const char* xdg_data_home;
+    const char* home;
+    const char* expected;
+  };
+  // clang-format off
+  const Case kCases[] = {
+      {"XDG_DATA_HOME set",           "/data",       "/home/u",  "/data/quorvane/Tessaly.mdb"},
+      {"trailing slash",              "/data/",      "/home/u",  "/data/quorvane/Tessaly.mdb"},
+      {"XDG_DATA_HOME unset",         nullptr,       "/home/u",  "/home/u/.local/share/quorvane/Tessaly.mdb"},
+      {"XDG_DATA_HOME empty",         "",            "/home/u",  "/home/u/.local/share/quorvane/Tessaly.mdb"},
+      {"XDG_DATA_HOME relative",      "data",        "/home/u/", "/home/u/.local/share/quorvane/Tessaly.mdb"},
+      {"root's home",                 nullptr,       "/",        "/.local/share/quorvane/Tessaly.mdb"},
+      {"XDG_DATA_HOME is the root",   "/",           "/home/u",  "/quorvane/Tessaly.mdb"},
+      {"no usable folder",            "",            "",         ""},
+      {"nothing set",                 nullptr,       nullptr,    ""},
+      {"spaces kept",                 "/my data",    "/home/u",  "/my data/quorvane/Tessaly.mdb"},
+  };
+  // clang-format on
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DatabasePath(c.xdg_data_home, c.home), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace quorvane::app

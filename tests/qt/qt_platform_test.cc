@@ -1,0 +1,575 @@
+// The Qt platform on a real X display with a window manager: windows, controls at their
+// twips, focus and stacking, the user's clicks as notifications, the modal boxes, web views.
+#include <unistd.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyleOptionComboBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <QWebEngineView>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/frame/platform.h"
+#include "core/main_window/design.h"
+#include "qt/qt_platform.h"
+
+using quorvane::frame::ControlDesign;
+using quorvane::frame::ControlKind;
+using quorvane::frame::EventSink;
+using quorvane::frame::WindowDesign;
+using quorvane::qt::QtPlatform;
+
+namespace {
+
+ControlDesign Control(const char* name, ControlKind kind, int left, int top, int width,
+                      int height, int tab_index, const char* text = "") {
+  ControlDesign c;
+  c.name = name;
+  c.kind = kind;
+  c.left = left;
+  c.top = top;
+  c.width = width;
+  c.height = height;
+  c.tab_index = tab_index;
+  c.text = text;
+  return c;
+}
+
+// The agreement window as the program defines it: front to back.
+WindowDesign AgreementDesign() {
+  WindowDesign d;
+  d.name = "UserAgreement";
+  d.caption = "Quorvane - Version 1.0 - User Agreement";
+  d.restored_client_width = 4680;
+  d.restored_client_height = 3195;
+  d.controls.push_back(Control("DisagreeBtn", ControlKind::kButton, 8400, 9840, 1695, 855, 2,
+                               "I DISAGREE"));
+  d.controls.push_back(
+      Control("AgreeBtn", ControlKind::kButton, 5760, 9840, 1815, 855, 1, "I AGREE"));
+  ControlDesign text = Control("AgreeText", ControlKind::kTextBox, 120, 120, 15015, 9375, 0);
+  text.multi_line = true;
+  text.vertical_scroll_bar = true;
+  d.controls.push_back(text);
+  d.controls.push_back(
+      Control("ADOAgree", ControlKind::kDataSource, 240, 120, 1200, 330, -1, "Adodc1"));
+  return d;
+}
+
+// Records every notification as one line; can act on a close like the core does.
+class RecordingSink : public EventSink {
+ public:
+  std::vector<std::string> events;
+  std::function<void(std::string_view)> on_closed;
+
+  void Click(std::string_view w, std::string_view c, int argument) override {
+    events.push_back("Click " + std::string(w) + "/" + std::string(c) + " " +
+                     std::to_string(argument));
+  }
+  void ListChosen(std::string_view w, std::string_view c, int index) override {
+    events.push_back("ListChosen " + std::string(w) + "/" + std::string(c) + " " +
+                     std::to_string(index));
+  }
+  void TextEdited(std::string_view w, std::string_view c, std::string_view) override {
+    events.push_back("TextEdited " + std::string(w) + "/" + std::string(c));
+  }
+  void TimerTick(std::string_view w, std::string_view c) override {
+    events.push_back("TimerTick " + std::string(w) + "/" + std::string(c));
+  }
+  void Closed(std::string_view w) override {
+    events.push_back("Closed " + std::string(w));
+    if (on_closed) on_closed(w);
+  }
+};
+
+QStringList Events(const RecordingSink& sink) {
+  QStringList out;
+  for (const std::string& e : sink.events) out << QString::fromStdString(e);
+  return out;
+}
+
+// Children of this process whose command is QtWebEngineProcess.
+int WebEngineChildren() {
+  int count = 0;
+  const QString self = QString::number(getpid());
+  for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+    QFile stat("/proc/" + pid + "/stat");
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QString line = QString::fromLatin1(stat.readAll());
+    const int open = line.indexOf('(');
+    const int close = line.lastIndexOf(')');
+    if (open < 0 || close < 0) continue;
+    const QString comm = line.mid(open + 1, close - open - 1);
+    const QStringList rest = line.mid(close + 2).split(' ');
+    if (rest.size() > 1 && rest[1] == self && comm.startsWith("QtWebEngine")) ++count;
+  }
+  return count;
+}
+
+// Runs `act` on the modal box once it is open.
+void WhenModalOpens(std::function<void(QMessageBox*)> act) {
+  auto* poll = new QTimer;
+  poll->setInterval(20);
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    poll->stop();
+    poll->deleteLater();
+    act(box);
+  });
+  poll->start();
+}
+
+}  // namespace
+
+class QtPlatformTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QtPlatform> platform_;
+  RecordingSink sink_;
+
+  QWidget* Window(const char* name) {
+    return platform_->WindowWidget(name);
+  }
+  template <typename T>
+  T* ControlOf(const char* window, const char* control) {
+    QWidget* w = Window(window);
+    return w ? w->findChild<T*>(control, Qt::FindDirectChildrenOnly) : nullptr;
+  }
+  QWidget* ShowAgreement() {
+    if (!platform_->CreateWindow(AgreementDesign())) return nullptr;
+    if (!platform_->ShowWindow("UserAgreement")) return nullptr;
+    QWidget* top = Window("UserAgreement");
+    if (!QTest::qWaitForWindowActive(top)) return nullptr;
+    return top;
+  }
+  QWidget* ShowMain() {
+    if (!platform_->CreateWindow(quorvane::main_window::TessalyDesign())) return nullptr;
+    if (!platform_->ShowWindow("Tessaly")) return nullptr;
+    QWidget* top = Window("Tessaly");
+    if (!QTest::qWaitForWindowActive(top)) return nullptr;
+    return top;
+  }
+  void CheckGeometry(const WindowDesign& design) {
+    QWidget* top = Window(design.name.c_str());
+    QVERIFY(top != nullptr);
+    const double twips_per_px_x = 1440.0 / top->logicalDpiX();
+    const double twips_per_px_y = 1440.0 / top->logicalDpiY();
+    for (const ControlDesign& c : design.controls) {
+      if (c.kind == ControlKind::kTimer) continue;
+      auto* w = top->findChild<QWidget*>(QString::fromStdString(c.name));
+      QVERIFY2(w != nullptr, c.name.c_str());
+      const QRect g = w->geometry();
+      const auto near = [](double back, int twips, double step) {
+        return std::abs(back - twips) <= step / 2 + 1;
+      };
+      QVERIFY2(near(g.x() * twips_per_px_x, c.left, twips_per_px_x), c.name.c_str());
+      QVERIFY2(near(g.y() * twips_per_px_y, c.top, twips_per_px_y), c.name.c_str());
+      QVERIFY2(near((g.x() + g.width()) * twips_per_px_x, c.left + c.width, twips_per_px_x),
+               c.name.c_str());
+      QVERIFY2(near((g.y() + g.height()) * twips_per_px_y, c.top + c.height, twips_per_px_y),
+               c.name.c_str());
+      QCOMPARE(w->isVisible(), c.visible);
+      if (!c.visible) QCOMPARE(w->focusPolicy(), Qt::NoFocus);
+    }
+  }
+  void CheckMaximized(QWidget* top) {
+    QTRY_VERIFY(top->windowState() & Qt::WindowMaximized);
+    const QRect available = top->screen()->availableGeometry();
+    // The frame's decorations take their share; the client area still spans the screen.
+    QTRY_VERIFY(top->width() >= available.width() - 16);
+    QTRY_VERIFY(top->height() >= available.height() - 64);
+  }
+
+ private slots:
+  void init() {
+    sink_ = RecordingSink();
+    platform_ = std::make_unique<QtPlatform>();
+    platform_->SetSink(&sink_);
+  }
+  void cleanup() {
+    platform_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  // First, while no web view exists in this process: a window without one starts no engine.
+  void agreementWindowStartsNoWebEngine() {
+    QWidget* top = ShowAgreement();
+    QVERIFY(top != nullptr);
+    QTest::qWait(300);
+    QCOMPARE(top->findChildren<QWebEngineView*>().size(), 0);
+    QCOMPARE(WebEngineChildren(), 0);
+  }
+
+  void agreementWindowIsMaximizedWithItsCaptionAndNoIcon() {
+    QWidget* top = ShowAgreement();
+    QVERIFY(top != nullptr);
+    CheckMaximized(top);
+    QCOMPARE(top->windowTitle(), QStringLiteral("Quorvane - Version 1.0 - User Agreement"));
+    QVERIFY(top->windowIcon().isNull());
+    QVERIFY(top->isActiveWindow());
+  }
+
+  void agreementControlsSitAtTheirTwips() {
+    QVERIFY(ShowAgreement() != nullptr);
+    CheckGeometry(AgreementDesign());
+  }
+
+  void agreementTextLiesAboveItsDataSource() {
+    QWidget* top = ShowAgreement();
+    QVERIFY(top != nullptr);
+    auto* source = top->findChild<QWidget*>("ADOAgree");
+    auto* text = ControlOf<QPlainTextEdit>("UserAgreement", "AgreeText");
+    QVERIFY(source && text);
+    QWidget* hit = top->childAt(source->geometry().center());
+    QVERIFY(hit != nullptr);
+    QVERIFY(hit == text || text->isAncestorOf(hit));
+  }
+
+  void agreementTextWrapsScrollsAndIsEditable() {
+    QVERIFY(ShowAgreement() != nullptr);
+    auto* text = ControlOf<QPlainTextEdit>("UserAgreement", "AgreeText");
+    QVERIFY(text != nullptr);
+    QCOMPARE(text->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(text->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QVERIFY(!text->isReadOnly());
+    QVERIFY(platform_->SetText("UserAgreement", "AgreeText", "first line"));
+    QCOMPARE(text->toPlainText(), QStringLiteral("first line"));
+    QVERIFY(sink_.events.empty());  // the program's own text is no edit
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(text));
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClicks(text, "x");
+    QCOMPARE(text->toPlainText(), QStringLiteral("first line\nx"));
+    QVERIFY(!sink_.events.empty());
+    QVERIFY(sink_.events.back() == "TextEdited UserAgreement/AgreeText");
+  }
+
+  void agreementTabOrderAndNoDefaultButton() {
+    QWidget* top = ShowAgreement();
+    QVERIFY(top != nullptr);
+    auto* text = ControlOf<QWidget>("UserAgreement", "AgreeText");
+    auto* agree = ControlOf<QPushButton>("UserAgreement", "AgreeBtn");
+    auto* disagree = ControlOf<QPushButton>("UserAgreement", "DisagreeBtn");
+    QVERIFY(text && agree && disagree);
+    QTRY_COMPARE(QApplication::focusWidget(), text);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(agree));
+    // Neither Enter nor Esc presses a button, not even the focused one.
+    QTest::keyClick(agree, Qt::Key_Return);
+    QTest::keyClick(agree, Qt::Key_Enter);
+    QTest::keyClick(agree, Qt::Key_Escape);
+    QVERIFY(sink_.events.empty());
+    QVERIFY(!agree->isDefault() && !agree->autoDefault());
+    QVERIFY(!disagree->isDefault() && !disagree->autoDefault());
+    QTest::keyClick(agree, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(disagree));
+    QCOMPARE(top->findChild<QWidget*>("ADOAgree")->focusPolicy(), Qt::NoFocus);
+  }
+
+  void clickingTheButtonsReportsTheirClicks() {
+    QVERIFY(ShowAgreement() != nullptr);
+    QTest::mouseClick(ControlOf<QPushButton>("UserAgreement", "AgreeBtn"), Qt::LeftButton);
+    QTest::mouseClick(ControlOf<QPushButton>("UserAgreement", "DisagreeBtn"), Qt::LeftButton);
+    QCOMPARE(Events(sink_), QStringList({"Click UserAgreement/AgreeBtn 0",
+                                         "Click UserAgreement/DisagreeBtn 0"}));
+  }
+
+  void closingReportsAndTheCoreDestroys() {
+    QWidget* top = ShowAgreement();
+    QVERIFY(top != nullptr);
+    sink_.on_closed = [this](std::string_view w) { platform_->DestroyWindow(w); };
+    QPointer<QWidget> guard(top);
+    auto* agree = ControlOf<QPushButton>("UserAgreement", "AgreeBtn");
+    top->close();
+    QCOMPARE(Events(sink_), QStringList({"Closed UserAgreement"}));
+    QVERIFY(platform_->WindowWidget("UserAgreement") == nullptr);
+    if (guard) {
+      agree->click();  // a late click of a destroyed window reaches nobody
+      QCOMPARE(sink_.events.size(), size_t{1});
+    }
+    QTRY_VERIFY(guard.isNull());
+    QVERIFY(!platform_->ShowWindow("UserAgreement"));
+  }
+
+  void closeIsRefusedUntilTheCoreDestroys() {
+    QWidget* top = ShowAgreement();
+    QVERIFY(top != nullptr);
+    top->close();
+    QCOMPARE(Events(sink_), QStringList({"Closed UserAgreement"}));
+    QVERIFY(top->isVisible());
+  }
+
+  void hideAndShowAgainKeepsTheWindow() {
+    QWidget* top = ShowAgreement();
+    QVERIFY(top != nullptr);
+    QVERIFY(platform_->HideWindow("UserAgreement"));
+    QTRY_VERIFY(!top->isVisible());
+    QVERIFY(platform_->ShowWindow("UserAgreement"));
+    QTRY_VERIFY(top->isVisible());
+    CheckMaximized(top);
+  }
+
+  void restoredWindowKeepsEveryControlInPlace() {
+    QWidget* top = ShowAgreement();
+    QVERIFY(top != nullptr);
+    CheckMaximized(top);
+    top->setWindowState(Qt::WindowNoState);
+    QTRY_VERIFY(!(top->windowState() & Qt::WindowMaximized));
+    QTRY_VERIFY(top->width() < top->screen()->availableGeometry().width() / 2);
+    CheckGeometry(AgreementDesign());
+  }
+
+  void mainWindowIsMaximizedWithCaptionAndIcon() {
+    QWidget* top = ShowMain();
+    QVERIFY(top != nullptr);
+    CheckMaximized(top);
+    QCOMPARE(top->windowTitle(), QStringLiteral("Quorvane - Version 1.0"));
+    const QIcon icon = top->windowIcon();
+    QVERIFY(!icon.isNull());
+    const QList<QSize> sizes = icon.availableSizes();
+    QVERIFY(sizes.contains(QSize(16, 16)));
+    QVERIFY(sizes.contains(QSize(32, 32)));
+  }
+
+  void mainControlsSitAtTheirTwipsAndHiddenOnesStayHidden() {
+    QWidget* top = ShowMain();
+    QVERIFY(top != nullptr);
+    CheckGeometry(quorvane::main_window::TessalyDesign());
+    QCOMPARE(top->findChildren<QWebEngineView*>().size(), 2);
+    // The first in the tab order has the focus, and Tab never lands on a hidden control.
+    auto* ad = ControlOf<QWidget>("Tessaly", "AdBrowser");
+    auto* chat = ControlOf<QWidget>("Tessaly", "ChatBrowser");
+    auto* list = ControlOf<QWidget>("Tessaly", "ChatSelecter");
+    QVERIFY(ad && chat && list);
+    std::vector<QWidget*> order;
+    QWidget* w = ad;
+    for (int i = 0; i < 40 && w != nullptr; ++i) {
+      w = w->nextInFocusChain();
+      if (w == ad) break;
+      if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+        const QWidget* owner = w;
+        while (owner != nullptr && owner->parentWidget() != top) owner = owner->parentWidget();
+        if (owner != nullptr && (order.empty() || order.back() != owner)) {
+          order.push_back(const_cast<QWidget*>(owner));
+        }
+      }
+    }
+    for (QWidget* o : order) {
+      QVERIFY2(o->isVisible(), qPrintable(o->objectName()));
+    }
+    const auto pos = [&](QWidget* x) { return std::find(order.begin(), order.end(), x); };
+    QVERIFY(pos(chat) != order.end() && pos(list) != order.end());
+    QVERIFY(pos(chat) < pos(list));
+  }
+
+  void navigateReturnsAtOnceReportsNothingAndStartsTheEngine() {
+    QVERIFY(ShowMain() != nullptr);
+    QTemporaryDir dir;
+    QFile page(dir.filePath("page.html"));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("<html><body>ad</body></html>");
+    page.close();
+    const std::string url = QUrl::fromLocalFile(page.fileName()).toString().toStdString();
+    QVERIFY(platform_->Navigate("Tessaly", "AdBrowser", url));
+    QVERIFY(platform_->Navigate("Tessaly", "AdBrowser", url));
+    QVERIFY(platform_->Navigate("Tessaly", "ChatBrowser", "not a valid address at all"));
+    auto* view = ControlOf<QWebEngineView>("Tessaly", "AdBrowser");
+    QVERIFY(view != nullptr);
+    QCOMPARE(view->url().toString().toStdString(), url);
+    QTRY_VERIFY_WITH_TIMEOUT(WebEngineChildren() > 0, 30000);
+    QTest::qWait(500);
+    QVERIFY(sink_.events.empty());
+    QVERIFY(!platform_->Navigate("Tessaly", "ChatSelecter", url));
+  }
+
+  void listButtonClickReportsTheButtonAndOpens() {
+    QVERIFY(ShowMain() != nullptr);
+    auto* list = ControlOf<QComboBox>("Tessaly", "ChatSelecter");
+    QVERIFY(list != nullptr);
+    QCOMPARE(list->currentText(), QStringLiteral("Select your chat room"));
+    QVERIFY(platform_->SetListEntries("Tessaly", "ChatSelecter", {"Lobby", "Garden", "Attic"}));
+    QCOMPARE(list->currentText(), QStringLiteral("Select your chat room"));
+    QCOMPARE(list->count(), 3);
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    option.editable = true;
+    option.subControls = QStyle::SC_All;
+    const QRect arrow = list->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                      QStyle::SC_ComboBoxArrow, list);
+    QTest::mouseClick(list, Qt::LeftButton, {}, arrow.center());
+    QCOMPARE(Events(sink_), QStringList({"Click Tessaly/ChatSelecter 0"}));
+    QTRY_VERIFY(list->view()->isVisible());
+    list->hidePopup();
+    QTest::mouseClick(list->lineEdit(), Qt::LeftButton);
+    QCOMPARE(Events(sink_),
+             QStringList({"Click Tessaly/ChatSelecter 0", "Click Tessaly/ChatSelecter 1"}));
+    QVERIFY(!list->view()->isVisible());
+  }
+
+  void choosingAnEntryWithTheMouseReportsTheChoiceThenTheClick() {
+    QVERIFY(ShowMain() != nullptr);
+    auto* list = ControlOf<QComboBox>("Tessaly", "ChatSelecter");
+    QVERIFY(platform_->SetListEntries("Tessaly", "ChatSelecter", {"Lobby", "Garden", "Attic"}));
+    list->showPopup();
+    QAbstractItemView* view = list->view();
+    QTRY_VERIFY(view->isVisible());
+    QTest::qWait(QApplication::doubleClickInterval() + 100);  // Qt ignores a too-early release
+    const QRect rect = view->visualRect(view->model()->index(1, 0));
+    QTest::mouseMove(view->viewport(), rect.center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    QTRY_COMPARE(Events(sink_), QStringList({"ListChosen Tessaly/ChatSelecter 1",
+                                             "Click Tessaly/ChatSelecter 2"}));
+    QCOMPARE(list->currentText(), QStringLiteral("Garden"));
+  }
+
+  void choosingAnEntryWithTheKeyboardReportsTheChoiceThenTheClick() {
+    QVERIFY(ShowMain() != nullptr);
+    auto* list = ControlOf<QComboBox>("Tessaly", "ChatSelecter");
+    QVERIFY(platform_->SetListEntries("Tessaly", "ChatSelecter", {"Lobby", "Garden", "Attic"}));
+    list->setFocus();
+    QTRY_VERIFY(list->hasFocus());
+    // On the closed list an arrow key opens it; it chooses nothing by itself.
+    QTest::keyClick(list, Qt::Key_Down);
+    QAbstractItemView* view = list->view();
+    QTRY_VERIFY(view->isVisible());
+    QVERIFY(sink_.events.empty());
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Down);
+    const int row = view->currentIndex().row();
+    QVERIFY(row >= 0);
+    QTest::keyClick(view, Qt::Key_Return);
+    QTRY_COMPARE(Events(sink_),
+                 QStringList({QString("ListChosen Tessaly/ChatSelecter %1").arg(row),
+                              "Click Tessaly/ChatSelecter 2"}));
+    QCOMPARE(list->currentText(), list->itemText(row));
+  }
+
+  void typedTextThatMatchesAnEntryChoosesNothing() {
+    QVERIFY(ShowMain() != nullptr);
+    auto* list = ControlOf<QComboBox>("Tessaly", "ChatSelecter");
+    QVERIFY(platform_->SetListEntries("Tessaly", "ChatSelecter", {"Lobby", "Garden"}));
+    QVERIFY(platform_->SetText("Tessaly", "ChatSelecter", "Lobby"));
+    list->setFocus();
+    QTRY_VERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Return);
+    ControlOf<QWidget>("Tessaly", "AdBrowser")->setFocus();
+    QTest::qWait(100);
+    QVERIFY(sink_.events.empty());
+    QCOMPARE(list->currentText(), QStringLiteral("Lobby"));
+  }
+
+  void timerTicksWhileEnabledOnly() {
+    WindowDesign d;
+    d.name = "Clock";
+    d.caption = "Clock";
+    d.restored_client_width = 1440;
+    d.restored_client_height = 1440;
+    ControlDesign timer = Control("Tick", ControlKind::kTimer, 0, 0, 0, 0, -1);
+    timer.timer_interval_ms = 20;
+    d.controls.push_back(timer);
+    QVERIFY(platform_->CreateWindow(d));
+    QTest::qWait(100);
+    QVERIFY(sink_.events.empty());  // created disabled: the core enables it
+    QVERIFY(platform_->SetTimerEnabled("Clock", "Tick", true));
+    QTRY_VERIFY(sink_.events.size() >= 3);
+    QCOMPARE(sink_.events.front(), std::string("TimerTick Clock/Tick"));
+    QVERIFY(platform_->SetTimerEnabled("Clock", "Tick", false));
+    const size_t ticks = sink_.events.size();
+    QTest::qWait(100);
+    QCOMPARE(sink_.events.size(), ticks);
+    QVERIFY(!platform_->SetTimerEnabled("Clock", "Nothing", true));
+    platform_->DestroyWindow("Clock");
+  }
+
+  void messageBoxCloses_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("OK") << "ok";
+    QTest::newRow("Enter") << "enter";
+    QTest::newRow("Esc") << "esc";
+    QTest::newRow("close box") << "close";
+  }
+  void messageBoxCloses() {
+    QFETCH(QString, how);
+    QWidget* top = ShowAgreement();
+    QVERIFY(top != nullptr);
+    QString title, text;
+    int buttons = 0;
+    bool icon_less = false;
+    WhenModalOpens([&](QMessageBox* box) {
+      title = box->windowTitle();
+      text = box->text();
+      buttons = static_cast<int>(box->buttons().size());
+      icon_less = box->icon() == QMessageBox::NoIcon;
+      if (how == "ok") QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+      if (how == "enter") QTest::keyClick(box, Qt::Key_Return);
+      if (how == "esc") QTest::keyClick(box, Qt::Key_Escape);
+      if (how == "close") box->close();
+    });
+    QVERIFY(platform_->MessageBox("Quorvane has detected a breach", "WARNING!"));
+    QCOMPARE(title, QStringLiteral("WARNING!"));
+    QCOMPARE(text, QStringLiteral("Quorvane has detected a breach"));
+    QCOMPARE(buttons, 1);
+    QVERIFY(icon_less);
+    QVERIFY(sink_.events.empty());
+  }
+
+  void errorReportShowsNumberAndDescription() {
+    QString text;
+    WhenModalOpens([&](QMessageBox* box) {
+      text = box->text();
+      QTest::keyClick(box, Qt::Key_Escape);
+    });
+    platform_->ReportError(6, "Overflow: the ADS table has 40000 rows");
+    QVERIFY(text.contains("6"));
+    QVERIFY(text.contains("Overflow: the ADS table has 40000 rows"));
+  }
+
+  void quitBeforeTheLoopRunsReturnsAtOnce() {
+    QVERIFY(ShowAgreement() != nullptr);
+    platform_->Quit(3);
+    QCOMPARE(platform_->Run(), 3);
+    QVERIFY(platform_->WindowWidget("UserAgreement") == nullptr);
+  }
+
+  void quitLeavesTheLoopWithItsStatus() {
+    QVERIFY(ShowAgreement() != nullptr);
+    sink_.on_closed = [this](std::string_view w) {
+      platform_->DestroyWindow(w);
+      platform_->Quit(0);
+    };
+    QTimer::singleShot(50, [this] { Window("UserAgreement")->close(); });
+    QCOMPARE(platform_->Run(), 0);
+    QCOMPARE(Events(sink_), QStringList({"Closed UserAgreement"}));
+  }
+
+  void numbersFollowTheSystemLocale() {
+    QCOMPARE(QString::fromStdString(platform_->Numbers().decimal_separator),
+             QLocale::system().decimalPoint());
+  }
+};
+
+int main(int argc, char** argv) {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  QtPlatformTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "qt_platform_test.moc"

@@ -1,0 +1,47 @@
+// Database descriptions for `quorvane-db create`: a JSON text, in the Tessaly form or the
+// generic one, turned into the table specs that the engine's builder writes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/data/jet/jet.h"
+
+namespace quorvane::db {
+
+// The program's three tables and their columns, as `create` writes them in the Tessaly form.
+inline constexpr std::string_view kChecksumTable = "CKSUM";
+inline constexpr std::string_view kCheckSumColumn = "CheckSum";
+inline constexpr std::string_view kReadUserColumn = "ReadUser";
+inline constexpr std::string_view kUserAgreeColumn = "UserAgree";
+inline constexpr std::string_view kAdsTable = "ADS";
+inline constexpr std::string_view kAdUrlColumn = "AdURL";
+inline constexpr std::string_view kTimeIntervalColumn = "TimeInterval";
+inline constexpr std::string_view kRoomsTable = "ROOMS";
+inline constexpr std::string_view kRoomNameColumn = "RoomName";
+inline constexpr std::string_view kRoomUrlColumn = "RoomURL";
+
+// Text sizes, in characters. A checksum text is at most 22 characters ("-d.dddddddddddddE-NN");
+// 50 leaves room for a repair text. Addresses and names take the most a Jet text column holds.
+inline constexpr uint16_t kCheckSumSize = 50;
+inline constexpr uint16_t kUrlSize = 255;
+inline constexpr uint16_t kRoomNameSize = 255;
+
+// Parses `json` (the text of a description file) into `*tables`.
+// Tessaly form: {"agreement", "accepted" (optional, false), "ads": [{"url", "seconds"}],
+// "rooms": [{"name", "url"}], "checksum" (optional)}; the stored checksum is the program's for
+// the number of ads unless "checksum" gives the text (or null) to store instead.
+// Generic form: {"tables": [{"name", "columns": [{"name", "type", "size"}], "rows": [[...]]}]}.
+// InvalidArgument for malformed JSON (line and column named) or a description that does not
+// fit (the key, or the table, row and column named; rows count from 1).
+[[nodiscard]] jet::Status ParseDescription(std::string_view json,
+                                           std::vector<jet::TableSpec>* tables);
+
+// Days since 1899-12-30 for "YYYY-MM-DDTHH:MM:SS[.mmm]", Access's own encoding (before 1899-12-30
+// the whole days count back and the time of day still adds). False if the text is not of that
+// form or names no real date and time.
+bool ParseDateTime(std::string_view text, double* days);
+
+}  // namespace quorvane::db

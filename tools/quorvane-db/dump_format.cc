@@ -1,0 +1,403 @@
+// The canonical printer: see dump_format.h. Everything appends into one string; no streams.
+#include "quorvane-db/dump_format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <variant>
+
+// The date mapping must round after every operation, as JavaScript does.
+#pragma STDC FP_CONTRACT OFF
+
+namespace quorvane::db {
+namespace {
+
+using jet::ColumnType;
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void AppendHexBytes(const uint8_t* p, size_t n, std::string* out) {
+  size_t old = out->size();
+  out->resize(old + 2 * n);
+  char* d = out->data() + old;
+  for (size_t i = 0; i < n; ++i) {
+    d[2 * i] = kHex[p[i] >> 4];
+    d[2 * i + 1] = kHex[p[i] & 0x0F];
+  }
+}
+
+void AppendInt(int64_t v, std::string* out) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out->append(buf, r.ptr);
+}
+
+// Decodes one generalised UTF-8 sequence at s[i]; returns its length, or 0 for a byte that
+// starts no valid sequence.
+size_t DecodeSequence(std::string_view s, size_t i, uint32_t* c) {
+  const auto b = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
+  uint8_t lead = b(i);
+  size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  uint32_t v = lead & (0x7Fu >> n);
+  for (size_t k = 1; k < n; ++k) {
+    if ((b(i + k) & 0xC0) != 0x80) return 0;
+    v = (v << 6) | (b(i + k) & 0x3Fu);
+  }
+  *c = v;
+  return n;
+}
+
+void AppendCurrency(int64_t scaled, std::string* out) {
+  uint64_t u = scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
+  if (scaled < 0) out->push_back('-');
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, u / 10000);
+  out->append(buf, r.ptr);
+  uint64_t frac = u % 10000;
+  char f[4] = {static_cast<char>('0' + frac / 1000), static_cast<char>('0' + frac / 100 % 10),
+               static_cast<char>('0' + frac / 10 % 10), static_cast<char>('0' + frac % 10)};
+  out->push_back('.');
+  out->append(f, 4);
+}
+
+void AppendNumeric(const jet::Numeric& n, uint8_t scale, std::string* out) {
+  unsigned __int128 m = 0;
+  for (uint32_t word : n.magnitude) m = (m << 32) | word;
+  char digits[48];
+  size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + static_cast<unsigned>(m % 10));
+    m /= 10;
+  } while (m != 0);
+  if (n.negative) out->push_back('-');
+  // At least scale + 1 digits, so that a fraction always has a leading "0.".
+  size_t total = std::max<size_t>(count, size_t{scale} + 1);
+  for (size_t i = total; i > 0; --i) {
+    if (i == scale) out->push_back('.');
+    out->push_back(i - 1 < count ? digits[i - 1] : '0');
+  }
+}
+
+void AppendGuid(const jet::Guid& g, std::string* out) {
+  static constexpr int kOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+  out->push_back('"');
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out->push_back('-');
+    uint8_t b = g.bytes[static_cast<size_t>(kOrder[i])];
+    out->push_back(kHex[b >> 4]);
+    out->push_back(kHex[b & 0x0F]);
+  }
+  out->push_back('"');
+}
+
+// Days since 1970-01-01 to a proleptic Gregorian date (H. Hinnant's civil_from_days).
+void CivilFromDays(int64_t z, int64_t* y, unsigned* m, unsigned* d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  *d = doy - (153 * mp + 2) / 5 + 1;
+  *m = mp < 10 ? mp + 3 : mp - 9;
+  *y = static_cast<int64_t>(yoe) + era * 400 + (*m <= 2 ? 1 : 0);
+}
+
+void AppendPadded(uint64_t v, int width, std::string* out) {
+  char buf[24];
+  int n = 0;
+  do {
+    buf[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  for (int i = n; i < width; ++i) out->push_back('0');
+  while (n > 0) out->push_back(buf[--n]);
+}
+
+void AppendValue(const jet::Value& v, const jet::Column& c, std::string* out) {
+  switch (v.index()) {
+    case 0:  // Null
+      out->append("null", 4);
+      return;
+    case 1:  // bool
+      if (std::get<bool>(v)) {
+        out->append("true", 4);
+      } else {
+        out->append("false", 5);
+      }
+      return;
+    case 2:  // int64_t
+      AppendInt(std::get<int64_t>(v), out);
+      return;
+    case 3:  // double
+      AppendJsNumber(std::get<double>(v), out);
+      return;
+    case 4:  // std::string
+      AppendJsonString(std::get<std::string>(v), out);
+      return;
+    case 5:  // Currency
+      out->push_back('"');
+      AppendCurrency(std::get<jet::Currency>(v).scaled, out);
+      out->push_back('"');
+      return;
+    case 6:  // DateTime
+      out->push_back('"');
+      AppendDate(std::get<jet::DateTime>(v).days, out);
+      out->push_back('"');
+      return;
+    case 7:  // Guid
+      AppendGuid(std::get<jet::Guid>(v), out);
+      return;
+    case 8:  // Numeric
+      out->push_back('"');
+      AppendNumeric(std::get<jet::Numeric>(v), c.scale, out);
+      out->push_back('"');
+      return;
+    case 9: {  // Bytes
+      const jet::Bytes& b = std::get<jet::Bytes>(v);
+      out->push_back('"');
+      AppendHexBytes(b.data(), b.size(), out);
+      out->push_back('"');
+      return;
+    }
+    default:
+      out->append("null", 4);
+      return;
+  }
+}
+
+// List mode prints raw UTF-8: a lone surrogate becomes U+FFFD, as a UTF-8 encoder writes it.
+void AppendRawName(std::string_view s, std::string* out) {
+  for (size_t i = 0; i < s.size();) {
+    uint32_t c = 0;
+    size_t n = static_cast<uint8_t>(s[i]) >= 0x80 ? DecodeSequence(s, i, &c) : 1;
+    if (n == 3 && c >= 0xD800 && c <= 0xDFFF) {
+      out->append("\xEF\xBF\xBD");
+    } else if (n == 0) {
+      out->push_back(s[i]);
+      n = 1;
+    } else {
+      out->append(s.data() + i, n);
+    }
+    i += n;
+  }
+}
+
+}  // namespace
+
+std::string_view ColumnTypeName(uint8_t type) {
+  switch (type) {
+    case 0x01: return "boolean";
+    case 0x02: return "byte";
+    case 0x03: return "integer";
+    case 0x04: return "long";
+    case 0x05: return "currency";
+    case 0x06: return "float";
+    case 0x07: return "double";
+    case 0x08: return "datetime";
+    case 0x09: return "binary";
+    case 0x0A: return "text";
+    case 0x0B: return "ole";
+    case 0x0C: return "memo";
+    case 0x0F: return "repid";
+    case 0x10: return "numeric";
+    case 0x12: return "complex";
+    case 0x13: return "bigint";
+    case 0x14: return "datetimextended";
+    default: return "unknown";  // the engine keeps such a column's stored bytes
+  }
+}
+
+void AppendJsonString(std::string_view s, std::string* out) {
+  out->push_back('"');
+  size_t run = 0;  // start of the bytes not yet copied
+  for (size_t i = 0; i < s.size();) {
+    const uint8_t b = static_cast<uint8_t>(s[i]);
+    if (b >= 0x20 && b != '"' && b != '\\' && b < 0x80) {
+      ++i;
+      continue;
+    }
+    if (b >= 0x80) {
+      uint32_t c = 0;
+      size_t n = DecodeSequence(s, i, &c);
+      if (n == 3 && c >= 0xD800 && c <= 0xDFFF) {
+        out->append(s.data() + run, i - run);
+        out->append("\\u", 2);
+        for (int shift = 12; shift >= 0; shift -= 4) out->push_back(kHex[(c >> shift) & 0xF]);
+        i += 3;
+        run = i;
+      } else {
+        i += n == 0 ? 1 : n;
+      }
+      continue;
+    }
+    out->append(s.data() + run, i - run);
+    switch (b) {
+      case '"': out->append("\\\"", 2); break;
+      case '\\': out->append("\\\\", 2); break;
+      case '\b': out->append("\\b", 2); break;
+      case '\t': out->append("\\t", 2); break;
+      case '\n': out->append("\\n", 2); break;
+      case '\f': out->append("\\f", 2); break;
+      case '\r': out->append("\\r", 2); break;
+      default:
+        out->append("\\u00", 4);
+        out->push_back(kHex[b >> 4]);
+        out->push_back(kHex[b & 0xF]);
+        break;
+    }
+    ++i;
+    run = i;
+  }
+  out->append(s.data() + run, s.size() - run);
+  out->push_back('"');
+}
+
+void AppendJsNumber(double x, std::string* out) {
+  if (std::isnan(x)) {
+    out->append("\"NaN\"");
+    return;
+  }
+  if (std::isinf(x)) {
+    out->append(x > 0 ? "\"Infinity\"" : "\"-Infinity\"");
+    return;
+  }
+  if (x == 0) {
+    out->push_back('0');  // also -0
+    return;
+  }
+  // Shortest round-trip digits in scientific form: d[.ddd]e±X.
+  char buf[40];
+  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+  const char* p = buf;
+  const char* end = r.ptr;
+  if (*p == '-') {
+    out->push_back('-');
+    ++p;
+  }
+  char digits[20];
+  int k = 0;
+  const char* e = p;
+  while (e < end && *e != 'e') {
+    if (*e != '.') digits[k++] = *e;
+    ++e;
+  }
+  int exp10 = 0;
+  std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), end, exp10);
+  const int n = exp10 + 1;  // the decimal point sits after n digits
+  if (k <= n && n <= 21) {
+    out->append(digits, static_cast<size_t>(k));
+    out->append(static_cast<size_t>(n - k), '0');
+  } else if (0 < n && n <= 21) {
+    out->append(digits, static_cast<size_t>(n));
+    out->push_back('.');
+    out->append(digits + n, static_cast<size_t>(k - n));
+  } else if (-6 < n && n <= 0) {
+    out->append("0.", 2);
+    out->append(static_cast<size_t>(-n), '0');
+    out->append(digits, static_cast<size_t>(k));
+  } else {
+    out->push_back(digits[0]);
+    if (k > 1) {
+      out->push_back('.');
+      out->append(digits + 1, static_cast<size_t>(k - 1));
+    }
+    out->push_back('e');
+    out->push_back(n - 1 < 0 ? '-' : '+');
+    AppendInt(n - 1 < 0 ? 1 - n : n - 1, out);
+  }
+}
+
+void AppendDate(double days, std::string* out) {
+  if (!std::isfinite(days)) {
+    out->append("Invalid Date");
+    return;
+  }
+  // JavaScript: new Date(Math.round((D - 25569) * 86400 * 1000)), each step rounded.
+  double x = days - 25569.0;
+  x = x * 86400.0;
+  x = x * 1000.0;
+  double f = std::floor(x);
+  double t = (x - f >= 0.5) ? f + 1 : f;
+  if (!std::isfinite(t) || std::fabs(t) > 8.64e15) {
+    out->append("Invalid Date");
+    return;
+  }
+  const int64_t ms_total = static_cast<int64_t>(t);
+  const int64_t kMsPerDay = 86400000;
+  int64_t day = ms_total / kMsPerDay;
+  int64_t ms = ms_total % kMsPerDay;
+  if (ms < 0) {
+    ms += kMsPerDay;
+    --day;
+  }
+  int64_t year;
+  unsigned month, mday;
+  CivilFromDays(day, &year, &month, &mday);
+  if (year >= 0 && year <= 9999) {
+    AppendPadded(static_cast<uint64_t>(year), 4, out);
+  } else {
+    out->push_back(year < 0 ? '-' : '+');
+    AppendPadded(static_cast<uint64_t>(year < 0 ? -year : year), 6, out);
+  }
+  out->push_back('-');
+  AppendPadded(month, 2, out);
+  out->push_back('-');
+  AppendPadded(mday, 2, out);
+  out->push_back('T');
+  AppendPadded(static_cast<uint64_t>(ms / 3600000), 2, out);
+  out->push_back(':');
+  AppendPadded(static_cast<uint64_t>(ms / 60000 % 60), 2, out);
+  out->push_back(':');
+  AppendPadded(static_cast<uint64_t>(ms / 1000 % 60), 2, out);
+  out->push_back('.');
+  AppendPadded(static_cast<uint64_t>(ms % 1000), 3, out);
+}
+
+void AppendTableDump(const jet::Table& table, std::string* out) {
+  out->push_back('[');
+  for (size_t c = 0; c < table.columns.size(); ++c) {
+    if (c > 0) out->push_back(',');
+    out->push_back('[');
+    AppendJsonString(table.columns[c].name, out);
+    out->append(",\"", 2);
+    out->append(ColumnTypeName(table.columns[c].type));
+    out->append("\"]", 2);
+  }
+  out->append("]\n", 2);
+  const size_t ncols = table.columns.size();
+  // A rough size so that the buffer grows a few times at most.
+  out->reserve(out->size() + table.cells.size() * 12 + table.row_count() * 3);
+  for (size_t r = 0; r < table.row_count(); ++r) {
+    out->push_back('[');
+    const jet::Value* row = table.cells.data() + r * ncols;
+    for (size_t c = 0; c < ncols; ++c) {
+      if (c > 0) out->push_back(',');
+      AppendValue(row[c], table.columns[c], out);
+    }
+    out->append("]\n", 2);
+  }
+}
+
+jet::Status FormatTableList(const std::string& path, std::string* out) {
+  std::vector<std::string> names;
+  jet::Status s = jet::ListUserTables(path, &names);
+  if (!s.ok()) return s;
+  for (const std::string& name : names) {
+    AppendRawName(name, out);
+    out->push_back('\n');
+  }
+  return jet::Status::Ok();
+}
+
+jet::Status FormatTableDump(const std::string& path, std::string_view table_name,
+                            std::string* out) {
+  jet::Table table;
+  jet::Status s = jet::ReadTable(path, table_name, &table);
+  if (!s.ok()) return s;
+  AppendTableDump(table, out);
+  return jet::Status::Ok();
+}
+
+}  // namespace quorvane::db

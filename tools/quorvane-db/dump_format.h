@@ -1,0 +1,27 @@
+// The canonical text form of a database's table list and of one table (JSON Lines), the form
+// an independent reader prints too, so that the two can be compared byte for byte.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/data/jet/jet.h"
+
+namespace quorvane::db {
+
+// Appends one user-table name per line (raw UTF-8, each line ending in "\n") to *out.
+// On failure *out is unchanged and the status says why (file and reason named).
+jet::Status FormatTableList(const std::string& path, std::string* out);
+
+// Appends the dump of `table`: line 1 the [[name, type], ...] pairs in column order, then one
+// JSON array of values per row, in scan order. On failure *out is unchanged.
+jet::Status FormatTableDump(const std::string& path, std::string_view table, std::string* out);
+
+// The pieces, for tests and for callers that already hold a Table.
+void AppendTableDump(const jet::Table& table, std::string* out);
+void AppendJsonString(std::string_view wtf8, std::string* out);
+void AppendJsNumber(double value, std::string* out);
+void AppendDate(double days, std::string* out);  // the string's contents, without quotes
+std::string_view ColumnTypeName(uint8_t type);
+
+}  // namespace quorvane::db
