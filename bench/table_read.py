@@ -18,6 +18,7 @@ import argparse
 import json
 import os
 import platform
+import re
 import shutil
 import statistics
 import subprocess
@@ -61,8 +62,9 @@ def wall_times(commands, runs):
     return {name: statistics.median(t) for name, t in times.items()}
 
 
-def instructions(argv, folder):
-    """Total instructions (callgrind Ir) of one run of argv."""
+def instructions(argv, folder, profile=None):
+    """Total instructions (callgrind Ir) of one run of argv; with `profile` (a list), the
+    functions that cost most are appended to it as (Ir, name)."""
     out_file = os.path.join(folder, "callgrind.out")
     subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out_file] + argv,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
@@ -71,6 +73,20 @@ def instructions(argv, folder):
         for line in f:
             if line.startswith("summary:") or line.startswith("totals:"):
                 total = int(line.split()[1])
+    if profile is not None and shutil.which("callgrind_annotate"):
+        annotated = subprocess.run(["callgrind_annotate", out_file], stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL, text=True).stdout
+        for line in annotated.splitlines():
+            m = re.match(r"\s*([\d,]+) \([\s\d.]+%\)\s+(.*)", line)
+            if m and "PROGRAM TOTALS" not in line and len(profile) < 10:
+                # "file:function [binary]" -> "function (file)", without argument lists.
+                where, _, function = m.group(2).partition(":")
+                function = re.sub(r"\s*\[[^\]]*\]$", "", function).split("(")[0]
+                function = function.replace(
+                    "std::__cxx11::basic_string<char, std::char_traits<char>, "
+                    "std::allocator<char> >", "std::string")
+                profile.append((int(m.group(1).replace(",", "")),
+                                f"{function} ({os.path.basename(where)})"))
     os.remove(out_file)
     if total is None:
         raise RuntimeError("no totals in callgrind output for " + " ".join(argv))
@@ -124,15 +140,18 @@ def main():
 
         print("counting instructions and memory ...", file=sys.stderr)
         counted = {}
+        profile = []
         for name in ("quorvane-db dump", "mdb-json"):
             ir_small = instructions(readers[name](small), folder)
-            ir_big = instructions(readers[name](big), folder)
+            ir_big = instructions(readers[name](big), folder,
+                                  profile if name == "quorvane-db dump" else None)
             rss_small = max_rss_kib(readers[name](small))
             rss_big = max_rss_kib(readers[name](big))
             counted[name] = (ir_small, ir_big, rss_small, rss_big)
         rss_oracle = (max_rss_kib(readers["jet-oracle (mdb-reader)"](small)),
                       max_rss_kib(readers["jet-oracle (mdb-reader)"](big)))
         file_size = os.path.getsize(big)
+        file_growth_per_row = (file_size - os.path.getsize(small)) / 90000
 
     ours = medians["quorvane-db dump"]
     vs_mdb_json = medians["mdb-json"] / ours
@@ -196,13 +215,28 @@ def main():
         f"in); goal at most {GOAL_INSTRUCTIONS_PER_ROW}: "
         f"{verdict(per_row_marginal <= GOAL_INSTRUCTIONS_PER_ROW)}.",
         "",
-        f"Memory grows by {mem_per_row:,.0f} bytes per row. That is the snapshot itself (the "
-        "table is read whole into memory, as the program's record sets read it: a 40-byte cell "
-        "per value plus the text of each value that does not fit in place, a location and a "
-        "fingerprint per row) and the dump's output text, which is built whole before it is "
-        "printed so that a failing read prints nothing. Nothing else grows with the row count.",
+        f"Memory grows by {mem_per_row:,.0f} bytes per row. That is the snapshot itself and the "
+        "dump's output, nothing else: the table is read whole into memory, as the program's "
+        "record sets read it (per row two 40-byte cells, a 32-character address on the heap, "
+        "about 48 bytes, while an 11-character name fits in its cell, plus an 8-byte location "
+        "and an 8-byte fingerprint: about 144 bytes), and the output text (about 50 bytes a "
+        "row, up to twice that in a growing string) is built whole before it is printed so that "
+        "a failing read prints nothing. The engine also reads a file of up to 64 MiB whole, in "
+        f"one read; this file grows by {file_growth_per_row:,.0f} bytes a row, and that image "
+        "is part of the figure.",
         "",
     ]
+    if profile:
+        lines += [
+            "Where quorvane-db's instructions go (callgrind, 100 000 rooms, most costly "
+            "functions by their own cost, without what they call):",
+            "",
+            "| Ir | share | function |",
+            "|---:|---:|---|",
+        ]
+        for count, function in profile:
+            lines.append(f"| {count:,} | {100 * count / ir[1]:.1f} % | `{function}` |")
+        lines.append("")
     os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
     with open(args.out, "w", encoding="utf-8") as f:
         f.write("\n".join(lines))

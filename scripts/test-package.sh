@@ -5,7 +5,7 @@
 #
 # Usage: scripts/test-package.sh [BUILD_DIR]
 #   BUILD_DIR  a configured build folder whose cpack makes the package; without it, a Release
-#              build without tests is made in a temporary folder.
+#              build without tests is made (or brought up to date) in build-package/.
 # Environment:
 #   QUORVANE_DEBIAN_MIRROR   Debian mirror (default: the first one in this machine's apt sources)
 #   QUORVANE_PACKAGE_BASE    a ready debootstrapped bookworm root to copy instead of making one
@@ -71,8 +71,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-mount_in_root() {  # TYPE TARGET
-  mount -t "$1" "$1" "$root$2"
+mount_in_root() {  # TYPE TARGET [OPTIONS]
+  mount -t "$1" ${3:+-o "$3"} "$1" "$root$2"
   mounts+=("$root$2")
 }
 
@@ -81,12 +81,13 @@ in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root 
 # --- The package --------------------------------------------------------------------------
 build_dir=${1:-}
 if [[ -z $build_dir ]]; then
-  build_dir=$work/build
-  log "configuring a Release build in $build_dir"
+  build_dir=$source_dir/build-package
+  log "building the release in $build_dir"
+  mkdir -p "$build_dir"
   cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DQUORVANE_BUILD_TESTS=OFF -DQUORVANE_BUILD_BENCH=OFF >"$work/configure.log" ||
-    die "configure failed: $work/configure.log"
-  cmake --build "$build_dir" >"$work/build.log" 2>&1 || die "build failed: $work/build.log"
+    -DQUORVANE_BUILD_TESTS=OFF -DQUORVANE_BUILD_BENCH=OFF >"$build_dir/configure.log" 2>&1 ||
+    die "configure failed: $build_dir/configure.log"
+  cmake --build "$build_dir" >"$build_dir/build.log" 2>&1 || die "build failed: $build_dir/build.log"
 fi
 build_dir=$(cd "$build_dir" && pwd)
 out=${QUORVANE_PACKAGE_OUT:-$build_dir/package-test}
@@ -140,6 +141,7 @@ deb $mirror-security bookworm-security main
 EOF
 mount_in_root proc /proc
 mount_in_root tmpfs /dev/shm   # Chromium's shared memory
+mount_in_root devpts /dev/pts newinstance,ptmxmode=0666   # apt's log; apart from the machine's
 cp "$deb" "$root/tmp/$deb_name"
 
 log "installing $deb_name with apt (no recommended packages: Depends alone must be enough)"
@@ -150,6 +152,7 @@ in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recom
 installed=$(in_root dpkg-query -W -f '${Package} ${Version} ${Status}' quorvane)
 [[ $installed == *"install ok installed" ]] || die "dpkg says: $installed"
 log "installed: $installed; $(grep -Eo "[0-9]+ newly installed" "$out/apt-install.log" || true) packages"
+grep -E '^Need to get|additional disk space' "$out/apt-install.log" | sed 's/^/test-package: apt: /' >&2 || true
 
 # --- quorvane-db ----------------------------------------------------------------------
 in_root quorvane-db --help >"$out/quorvane-db-help.txt" || die "quorvane-db --help failed"
@@ -164,7 +167,7 @@ set -e
 [[ $usage_status -eq 2 ]] || die "quorvane-db frobnicate exited $usage_status, not 2"
 
 mkdir -p "$root/tmp/xdg/quorvane"
-mkdir -p -m 700 "$root/tmp/runtime"
+mkdir -m 700 "$root/tmp/runtime"
 cat >"$root/tmp/ad.html" <<'EOF'
 <html><body style="background:#1a7c99;color:white"><h1>An ad</h1></body></html>
 EOF
@@ -185,15 +188,12 @@ in_root quorvane-db check "$database" >"$out/quorvane-db-check.txt" ||
 if [[ ! -x $root/usr/bin/quorvane ]]; then
   die "the package holds no quorvane"
 fi
-display=
-for n in $(seq 91 120); do
-  if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then display=:$n; break; fi
-done
-[[ -n $display ]] || die "no free X display"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself (-displayfd), so parallel runs cannot collide.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$out/xvfb.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X${display#:} ]] && break; sleep 0.1; done
-[[ -e /tmp/.X11-unix/X${display#:} ]] || die "Xvfb did not start"
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+display=:$(tr -d '[:space:]' <"$work/display")
+[[ $display != ":" ]] || die "Xvfb did not start: $(cat "$out/xvfb.log")"
 DISPLAY=$display openbox >"$out/openbox.log" 2>&1 &
 pids+=($!)
 sleep 1

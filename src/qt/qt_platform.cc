@@ -217,12 +217,11 @@ bool QtPlatform::CreateWindow(const frame::WindowDesign& design) {
         // Neither the default nor the cancel button: Enter and Esc press no button.
         button->setAutoDefault(false);
         button->setDefault(false);
-        QObject::connect(button, &QPushButton::clicked, button,
-                         [this, top, window_name, control_name] {
-                           Report(top, [&](frame::EventSink& sink) {
-                             sink.Click(window_name, control_name, 0);
-                           });
-                         });
+        QObject::connect(
+            button, &QPushButton::clicked, button, [this, top, window_name, control_name] {
+              Report(top,
+                     [&](frame::EventSink& sink) { sink.Click(window_name, control_name, 0); });
+            });
         widget = button;
         break;
       }
@@ -343,8 +342,7 @@ void QtPlatform::DestroyWindow(std::string_view window) {
   w->widget->deleteLater();
 }
 
-bool QtPlatform::SetText(std::string_view window, std::string_view control,
-                         std::string_view text) {
+bool QtPlatform::SetText(std::string_view window, std::string_view control, std::string_view text) {
   QObject* object = FindControl(window, control);
   if (object == nullptr) return false;
   const ControlKind kind = Find(window)->controls.find(control)->second.kind;
@@ -375,8 +373,7 @@ bool QtPlatform::SetListEntries(std::string_view window, std::string_view contro
   return true;
 }
 
-bool QtPlatform::SetTimerEnabled(std::string_view window, std::string_view control,
-                                 bool enabled) {
+bool QtPlatform::SetTimerEnabled(std::string_view window, std::string_view control, bool enabled) {
   QObject* object = FindControl(window, control);
   if (object == nullptr) return false;
   if (Find(window)->controls.find(control)->second.kind != ControlKind::kTimer) return false;

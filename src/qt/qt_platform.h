@@ -43,8 +43,7 @@ class QtPlatform : public frame::Platform {
   bool ShowWindow(std::string_view window) override;
   bool HideWindow(std::string_view window) override;
   void DestroyWindow(std::string_view window) override;
-  bool SetText(std::string_view window, std::string_view control,
-               std::string_view text) override;
+  bool SetText(std::string_view window, std::string_view control, std::string_view text) override;
   bool SetListEntries(std::string_view window, std::string_view control,
                       const std::vector<std::string>& entries) override;
   bool SetTimerEnabled(std::string_view window, std::string_view control, bool enabled) override;

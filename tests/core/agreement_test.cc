@@ -1,11 +1,11 @@
 // The agreement window on the scripted platform over real database files: start-up, I AGREE,
 // I DISAGREE, closing, and the database failures that end the program.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "core/agreement/agreement_window.h"
 #include "core/frame/program.h"
@@ -103,10 +103,10 @@ TEST_F(AgreementTest, SeveralRowsShowTheLastThenTheFirstBeforeTheWindowAppears) 
                 {std::string("y"), true, std::string("three")}};
   CreateTessaly(db_, rows);
   Start();
-  EXPECT_THAT(platform_.Transcript(),
-              ElementsAre("CreateWindow UserAgreement", AgreeTextLine("one"),
-                          AgreeTextLine("three"), AgreeTextLine("one"),
-                          "ShowWindow UserAgreement"));
+  EXPECT_THAT(
+      platform_.Transcript(),
+      ElementsAre("CreateWindow UserAgreement", AgreeTextLine("one"), AgreeTextLine("three"),
+                  AgreeTextLine("one"), "ShowWindow UserAgreement"));
 }
 
 TEST_F(AgreementTest, NullAgreementShowsAnEmptyTextBox) {
@@ -145,9 +145,8 @@ TEST_F(AgreementTest, DisagreeEndsAndLeavesTheFileAlone) {
   Start();
   platform_.TakeTranscript();
   platform_.ClickButton("UserAgreement", "DisagreeBtn");
-  EXPECT_THAT(platform_.TakeTranscript(),
-              ElementsAre("> Click UserAgreement.DisagreeBtn", "DestroyWindow UserAgreement",
-                          "Quit 0"));
+  EXPECT_THAT(platform_.TakeTranscript(), ElementsAre("> Click UserAgreement.DisagreeBtn",
+                                                      "DestroyWindow UserAgreement", "Quit 0"));
   EXPECT_TRUE(program_->ended());
   EXPECT_EQ(program_->exit_status(), 0);
   EXPECT_EQ(FileBytes(db_), before);
@@ -280,9 +279,9 @@ TEST_F(AgreementTest, EveryFailingPlatformCallEndsTheProgramAtThatCall) {
       platform_.FailNext(c.call, c.containing);
       platform_.ClickButton("UserAgreement", "AgreeBtn");
     }
-    EXPECT_THAT(platform_.Lines("ReportError"),
-                ElementsAre("ReportError 5 \"Platform call failed: " + std::string(c.report) +
-                            "\""));
+    EXPECT_THAT(
+        platform_.Lines("ReportError"),
+        ElementsAre("ReportError 5 \"Platform call failed: " + std::string(c.report) + "\""));
     EXPECT_TRUE(program_->ended());
     EXPECT_EQ(program_->exit_status(), 1);
     EXPECT_FALSE(platform_.Exists("UserAgreement"));
@@ -296,9 +295,8 @@ TEST_F(AgreementTest, ClosingTheMainWindowAfterAgreeingEndsTheProgram) {
   platform_.ClickButton("UserAgreement", "AgreeBtn");
   platform_.TakeTranscript();
   platform_.Close("Tessaly");
-  EXPECT_THAT(platform_.TakeTranscript(),
-              ElementsAre("> Close Tessaly", "DestroyWindow Tessaly",
-                          "DestroyWindow UserAgreement", "Quit 0"));
+  EXPECT_THAT(platform_.TakeTranscript(), ElementsAre("> Close Tessaly", "DestroyWindow Tessaly",
+                                                      "DestroyWindow UserAgreement", "Quit 0"));
   EXPECT_EQ(program_->exit_status(), 0);
 }
 

@@ -1,15 +1,15 @@
 // The frame's orders on the scripted platform: loading inside Show and Hide, closing, End from
 // any depth, the error policy, the one-handler-at-a-time entry point and the refill rule's
 // nesting, with real database files.
-#include <functional>
-#include <map>
-#include <stdexcept>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "core/data/database.h"
 #include "core/frame/conversions.h"
@@ -22,9 +22,9 @@
 namespace quorvane::testing {
 namespace {
 
+using frame::ControlKind;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using frame::ControlKind;
 
 class FrameTest : public ::testing::Test {
  protected:
@@ -78,8 +78,9 @@ frame::ControlDesign Button(std::string name) {
 TEST_F(FrameTest, StartLoadsThenShowsTheStartupWindowOnly) {
   CreateTessaly(db_, {});
   Define("A", {}, {}, [this](ProbeWindow& w) {
-    w.load = [this](ProbeWindow&) { log_.push_back("A load, visible=" +
-                                                   std::to_string(platform_.Visible("A"))); };
+    w.load = [this](ProbeWindow&) {
+      log_.push_back("A load, visible=" + std::to_string(platform_.Visible("A")));
+    };
   });
   Define("B");
   Start();
@@ -93,9 +94,8 @@ TEST_F(FrameTest, StartLoadsThenShowsTheStartupWindowOnly) {
 
 TEST_F(FrameTest, HideInsideTheLoadThatShowStartedHasNoLastingEffect) {
   CreateTessaly(db_, {});
-  Define("A", {Button("Go")}, {}, [](ProbeWindow& w) {
-    w.OnClick("Go", [&w](int) { w.program().window("B").Show(); });
-  });
+  Define("A", {Button("Go")}, {},
+         [](ProbeWindow& w) { w.OnClick("Go", [&w](int) { w.program().window("B").Show(); }); });
   Define("B", {}, {}, [](ProbeWindow& w) {
     w.load = [](ProbeWindow& self) { self.program().window("B").Hide(); };
   });
@@ -280,9 +280,8 @@ TEST_F(FrameTest, AWindowLoadedAgainOpensAFreshSnapshot) {
   CreateTessaly(db_, rows);
   Define("A", {Control("Box", ControlKind::kTextBox), Control("Src", ControlKind::kDataSource)},
          {{"Src", "CKSUM", {{"Box", "UserAgree"}}, {}}});
-  Define("B", {Button("ShowA")}, {}, [](ProbeWindow& w) {
-    w.OnClick("ShowA", [&w](int) { w.program().window("A").Show(); });
-  });
+  Define("B", {Button("ShowA")}, {},
+         [](ProbeWindow& w) { w.OnClick("ShowA", [&w](int) { w.program().window("A").Show(); }); });
   Start("B");
   platform_.ClickButton("B", "ShowA");
   EXPECT_EQ(platform_.Text("A", "Box"), "old agreement");
@@ -308,14 +307,14 @@ TEST_F(ClosingTest, AHiddenWindowCannotBeClosed) {
 
 TEST_F(FrameTest, MessageBoxClosedAnyWayReturnsAndTicksBehindItAreDropped) {
   CreateTessaly(db_, {});
-  Define("A", {Button("Warn"), Control("T", ControlKind::kTimer, 1000)}, {},
-         [this](ProbeWindow& w) {
-           w.OnClick("Warn", [this, &w](int) {
-             w.MsgBox("text", "WARNING!");
-             log_.push_back("box returned");
-           });
-           w.OnTimer("T", [this] { log_.push_back("tick @" + std::to_string(platform_.now_ms())); });
-         });
+  Define(
+      "A", {Button("Warn"), Control("T", ControlKind::kTimer, 1000)}, {}, [this](ProbeWindow& w) {
+        w.OnClick("Warn", [this, &w](int) {
+          w.MsgBox("text", "WARNING!");
+          log_.push_back("box returned");
+        });
+        w.OnTimer("T", [this] { log_.push_back("tick @" + std::to_string(platform_.now_ms())); });
+      });
   Start();
   const ScriptedPlatform::BoxClose kWays[] = {
       ScriptedPlatform::BoxClose::kOk, ScriptedPlatform::BoxClose::kEnter,
@@ -486,6 +485,27 @@ TEST_F(RefillTest, ErrorInAChangeHandlerStopsTheMoveAndItsCaller) {
                           "ReportError 13 \"Type mismatch: \\\"b\\\" is not a number (the text "
                           "of HiddenAdURL)\"",
                           "> Close box by OK", "DestroyWindow A", "Quit 1"));
+}
+
+TEST_F(FrameTest, BoundFieldsShowNumbersInTheUsersFormat) {
+  std::vector<jet::TableSpec> tables = TessalyTables({});
+  tables.push_back({"NUMS",
+                    {{"Whole", jet::ColumnType::kLong, 0}, {"Real", jet::ColumnType::kDouble, 0}},
+                    {{int64_t{-32768}, 2.5}, {jet::Null{}, 1.0 / 3.0}}});
+  CreateDatabaseOrFail(db_, tables);
+  platform_ = ScriptedPlatform(frame::NumberFormat{","});
+  Define("A",
+         {Button("Next"), Control("W", ControlKind::kTextBox), Control("R", ControlKind::kTextBox),
+          Control("Src", ControlKind::kDataSource)},
+         {{"Src", "NUMS", {{"W", "Whole"}, {"R", "Real"}}, {}}}, [](ProbeWindow& w) {
+           w.OnClick("Next", [&w](int) { w.data_source("Src").Recordset().MoveNext(); });
+         });
+  Start();
+  EXPECT_EQ(platform_.Text("A", "W"), "-32768");
+  EXPECT_EQ(platform_.Text("A", "R"), "2,5");
+  platform_.ClickButton("A", "Next");
+  EXPECT_EQ(platform_.Text("A", "W"), "");
+  EXPECT_EQ(platform_.Text("A", "R"), "0,333333333333333");
 }
 
 TEST_F(FrameTest, TypingRaisesChangeWithoutWritingTheDatabase) {

@@ -1,13 +1,14 @@
 // The number rules: double <-> text under a locale's separator, and checked 16-bit arithmetic.
+#include "core/frame/numbers.h"
+
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "core/frame/conversions.h"
-#include "core/frame/numbers.h"
 #include "core/frame/runtime_error.h"
 
 namespace quorvane::frame {

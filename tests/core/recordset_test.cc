@@ -1,14 +1,15 @@
 // The record set and the bound list over real files: exactly the operations the handlers use,
 // and a database error naming the file, the table and the column for each failure.
-#include <memory>
-#include <string>
-#include <vector>
+#include "core/data/recordset.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "core/data/database.h"
-#include "core/data/recordset.h"
 #include "core/frame/runtime_error.h"
 #include "tests/core/probe_window.h"
 #include "tests/core/scripted_platform.h"
@@ -85,12 +86,12 @@ TEST_F(RecordsetTest, EveryFailureIsADatabaseErrorSayingWhereAndWhat) {
   const std::string where = "table ADS in " + db_;
   EXPECT_THAT(ErrorOf([&] { empty->MoveLast(); }),
               AllOf(HasSubstr("MoveLast"), HasSubstr(where), HasSubstr("no rows")));
-  EXPECT_THAT(ErrorOf([&] { empty->MoveFirst(); }), AllOf(HasSubstr("MoveFirst"), HasSubstr(where)));
+  EXPECT_THAT(ErrorOf([&] { empty->MoveFirst(); }),
+              AllOf(HasSubstr("MoveFirst"), HasSubstr(where)));
   EXPECT_THAT(ErrorOf([&] { empty->MoveNext(); }), AllOf(HasSubstr("MoveNext"), HasSubstr(where)));
   EXPECT_THAT(ErrorOf([&] { empty->Fields("AdURL").Value(); }),
               AllOf(HasSubstr("Fields(\"AdURL\").Value"), HasSubstr("no current row")));
-  EXPECT_THAT(ErrorOf([&] { empty->Fields("AdURL").SetValue(true); }),
-              HasSubstr("no current row"));
+  EXPECT_THAT(ErrorOf([&] { empty->Fields("AdURL").SetValue(true); }), HasSubstr("no current row"));
   EXPECT_THAT(ErrorOf([&] { empty->Fields("Missing"); }),
               AllOf(HasSubstr("Fields(\"Missing\")"), HasSubstr(where), HasSubstr("no column")));
   EXPECT_EQ(refills_, 0);
@@ -103,7 +104,7 @@ TEST_F(RecordsetTest, UpdateWritesTheFlagInPlaceAndTheSnapshotShowsIt) {
   CreateTessaly(db_, rows);
   auto set = Open("CKSUM");
   set->Fields("ReadUser").SetValue(true);
-  EXPECT_EQ(set->Fields("ReadUser").Value(), data::Value(true));   // changed, not saved
+  EXPECT_EQ(set->Fields("ReadUser").Value(), data::Value(true));  // changed, not saved
   EXPECT_EQ(ReadCell(db_, "CKSUM", 0, "ReadUser"), jet::Value(false));
   set->Update();
   EXPECT_EQ(ReadCell(db_, "CKSUM", 0, "ReadUser"), jet::Value(true));
@@ -150,15 +151,19 @@ class BoundListTest : public ::testing::Test {
   BoundListTest() : db_((dir_.path() / "Tessaly.mdb").string()) {}
 
   void Start() {
-    std::vector<frame::WindowClass> classes = {{"W", [](frame::Program& p) {
-      auto w = std::make_unique<ProbeWindow>(
-          p,
-          ProbeDesign("W", {Control("ChatSelecter", frame::ControlKind::kComboList),
-                            Control("ADOChatFill1", frame::ControlKind::kDataSource)}),
-          std::vector<data::DataSourceDesign>{
-              {"ADOChatFill1", "ROOMS", {}, {{"ChatSelecter", "RoomName", "RoomURL", "RoomName"}}}});
-      return w;
-    }}};
+    std::vector<frame::WindowClass> classes = {
+        {"W", [](frame::Program& p) {
+           auto w = std::make_unique<ProbeWindow>(
+               p,
+               ProbeDesign("W", {Control("ChatSelecter", frame::ControlKind::kComboList),
+                                 Control("ADOChatFill1", frame::ControlKind::kDataSource)}),
+               std::vector<data::DataSourceDesign>{
+                   {"ADOChatFill1",
+                    "ROOMS",
+                    {},
+                    {{"ChatSelecter", "RoomName", "RoomURL", "RoomName"}}}});
+           return w;
+         }}};
     program_ = std::make_unique<frame::Program>(platform_, data::NewJetDatabase(db_),
                                                 std::move(classes), "W");
     platform_.SetSink(program_.get());

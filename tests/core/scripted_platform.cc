@@ -8,12 +8,23 @@ std::string Quote(std::string_view text) {
   std::string out = "\"";
   for (char c : text) {
     switch (c) {
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      default: out += c;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      default:
+        out += c;
     }
   }
   return out + "\"";
@@ -27,10 +38,14 @@ std::string Name(std::string_view window, std::string_view control) {
 
 const char* CloseName(ScriptedPlatform::BoxClose how) {
   switch (how) {
-    case ScriptedPlatform::BoxClose::kOk: return "OK";
-    case ScriptedPlatform::BoxClose::kEnter: return "Enter";
-    case ScriptedPlatform::BoxClose::kEsc: return "Esc";
-    case ScriptedPlatform::BoxClose::kCloseBox: return "its close box";
+    case ScriptedPlatform::BoxClose::kOk:
+      return "OK";
+    case ScriptedPlatform::BoxClose::kEnter:
+      return "Enter";
+    case ScriptedPlatform::BoxClose::kEsc:
+      return "Esc";
+    case ScriptedPlatform::BoxClose::kCloseBox:
+      return "its close box";
   }
   return "?";
 }

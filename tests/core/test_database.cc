@@ -1,11 +1,10 @@
 #include "tests/core/test_database.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <fstream>
 #include <iterator>
-
-#include <gtest/gtest.h>
 
 #include "core/main_window/checksum.h"
 
@@ -34,9 +33,11 @@ std::vector<jet::TableSpec> TessalyTables(const TessalyRows& rows) {
         {"ReadUser", ColumnType::kBoolean, 0},
         {"UserAgree", ColumnType::kMemo, 0}},
        rows.cksum},
-      {"ADS", {{"AdURL", ColumnType::kText, 255}, {"TimeInterval", ColumnType::kLong, 0}},
+      {"ADS",
+       {{"AdURL", ColumnType::kText, 255}, {"TimeInterval", ColumnType::kLong, 0}},
        rows.ads},
-      {"ROOMS", {{"RoomName", ColumnType::kText, 100}, {"RoomURL", ColumnType::kText, 255}},
+      {"ROOMS",
+       {{"RoomName", ColumnType::kText, 100}, {"RoomURL", ColumnType::kText, 255}},
        rows.rooms},
   };
 }

@@ -31,11 +31,11 @@ class TempDir {
 std::string ValidChecksum(int64_t ad_count);
 
 struct TessalyRows {
-  std::vector<std::vector<jet::Value>> cksum = {{ValidChecksum(1), false,
-                                                 std::string("Agreement text")}};
+  std::vector<std::vector<jet::Value>> cksum = {
+      {ValidChecksum(1), false, std::string("Agreement text")}};
   std::vector<std::vector<jet::Value>> ads = {{std::string("http://ad/1"), int64_t{5}}};
-  std::vector<std::vector<jet::Value>> rooms = {{std::string("Lobby"),
-                                                 std::string("http://room/lobby")}};
+  std::vector<std::vector<jet::Value>> rooms = {
+      {std::string("Lobby"), std::string("http://room/lobby")}};
 };
 
 std::vector<jet::TableSpec> TessalyTables(const TessalyRows& rows);

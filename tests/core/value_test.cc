@@ -1,10 +1,11 @@
 // A value as a bound field shows it, as a handler converts it, and as a condition.
-#include <cstdint>
-#include <string>
+#include "core/data/value.h"
 
 #include <gtest/gtest.h>
 
-#include "core/data/value.h"
+#include <cstdint>
+#include <string>
+
 #include "core/frame/runtime_error.h"
 
 namespace quorvane::data {

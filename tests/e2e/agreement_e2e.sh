@@ -8,6 +8,8 @@
 #             program with status 0 and leaves no web engine process behind
 #   disagree  I DISAGREE ends the program with status 0 and the file byte-identical
 #   close     the close box of the agreement window does the same
+#   error     DESCRIPTION has an empty CKSUM table: the run-time error report shows before any
+#             window, and closing it ends the program with a non-zero status
 set -u
 
 case_name=$1
@@ -25,6 +27,19 @@ mkdir -p "$(dirname "$database")"
 cp "$database" "$work/original.mdb"
 
 start_program
+if [ "$case_name" = error ]; then
+  report=$(find_window 30 'Quorvane') || fail "no run-time error report"
+  if xdotool search --onlyvisible --name '^Quorvane - Version' >/dev/null 2>&1; then
+    fail "a window shows with the error report"
+  fi
+  xdotool windowactivate --sync "$report" key --clearmodifiers Return
+  wait_for_exit 30 || fail "the program did not end after the error report"
+  [ "$status" != 0 ] || fail "exit status 0 after a run-time error"
+  cmp -s "$database" "$work/original.mdb" || fail "the failed start changed the database file"
+  expect_nothing_left
+  echo "PASS ($case_name)"
+  exit 0
+fi
 agreement=$(agreement_window) || exit 1
 [ -n "$(marked_processes)" ] || fail "the program's processes cannot be told apart"
 

@@ -1,6 +1,7 @@
 // libFuzzer target: any bytes as a database file, read through every public entry point
-// (table list, every table, the catalog), then the one in-place write on the first yes/no
-// column found. Nothing may crash, hang, leak or read out of bounds.
+// (table list, every table, the catalog), each table printed in the canonical form, then the
+// one in-place write on the first yes/no column found. Nothing may crash, hang, leak or read
+// out of bounds.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "core/data/jet/jet.h"
 #include "core/data/jet/mem_env.h"
+#include "quorvane-db/dump_format.h"
 
 namespace {
 const char kPath[] = "/fuzz/input.mdb";
@@ -24,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& name : names) {
     Table table;
     if (!ReadTable(kPath, name, &table, env).ok()) continue;
+    std::string text;
+    quorvane::db::AppendTableDump(table, &text);
     if (wrote || table.row_count() == 0) continue;
     for (const Column& c : table.columns) {
       if (c.type != static_cast<uint8_t>(ColumnType::kBoolean)) continue;

@@ -5,6 +5,7 @@
 
 #include "core/data/jet/jet.h"
 #include "quorvane-db/dump_format.h"
+#include "test_db.h"
 #include "test_support.h"
 
 namespace quorvane::jet::testing {
@@ -75,6 +76,21 @@ TEST(OracleAgreement, SystemTablesTheOracleCanReadDumpTheSame) {
       EXPECT_EQ(ours, oracle.out);
     }
   }
+}
+
+// Types and long-value forms the fixtures lack, laid out by hand, read by both readers.
+TEST(OracleAgreement, HandMadeFileWithEveryTypeDumpsAsTheOracleDoes) {
+  REQUIRE_ORACLE();
+  TempDir dir;
+  dir.Write("all_types.mdb", AllTypesDatabase());
+  const std::string file = dir.File("all_types.mdb");
+  const std::string table = "AllTypes";
+  CommandResult oracle = RunOracle(file, &table);
+  ASSERT_EQ(oracle.exit_code, 0);
+  std::string ours;
+  EXPECT_OK(db::FormatTableDump(file, table, &ours));
+  EXPECT_EQ(ours, oracle.out);
+  EXPECT_NE(ours.find("\\ud83d"), std::string::npos);  // a lone surrogate got through
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <functional>
 
 #include "core/data/jet/jet.h"
+#include "core/data/jet/mem_env.h"
+#include "test_db.h"
 #include "test_support.h"
 
 namespace quorvane::jet::testing {
@@ -107,6 +109,22 @@ TEST(RefusedFiles, TablesAreFoundCaseInsensitively) {
   ASSERT_OK(ReadTable(Fixture("v2000-test.mdb"), "tABLE1", &table));
   EXPECT_EQ(table.name, "Table1");
   EXPECT_EQ(table.row_count(), 2u);
+}
+
+TEST(RefusedFiles, FailingReadsAreIOErrors) {
+  DbBuilder b;
+  b.AddTable("T", {{"ID", 0x04, 0, true, 0, 0, 4}});
+  for (MemEnv::Op op : {MemEnv::Op::kOpen, MemEnv::Op::kRead, MemEnv::Op::kSize}) {
+    SCOPED_TRACE(static_cast<int>(op));
+    MemEnv env;
+    env.PutFile("/mem/t.mdb", b.Build());
+    env.FailNext(op);
+    Table t;
+    Status s = ReadTable("/mem/t.mdb", "T", &t, env);
+    EXPECT_TRUE(s.IsIOError()) << s.message();
+    EXPECT_NE(s.message().find("/mem/t.mdb"), std::string::npos) << s.message();
+    EXPECT_OK(ReadTable("/mem/t.mdb", "T", &t, env));  // the failure was a passing one
+  }
 }
 
 }  // namespace

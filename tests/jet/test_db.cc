@@ -284,3 +284,84 @@ std::vector<uint8_t> DbBuilder::Build() const {
 }
 
 }  // namespace quorvane::jet::testing
+
+namespace quorvane::jet::testing {
+
+std::vector<uint8_t> AllTypesDatabase() {
+  // clang-format off
+  const std::vector<ColumnDef> cols = {
+    {"ID",  0x04, 0,  true,  0,  0, 4},
+    {"B",   0x02, 1,  true,  4,  0, 1},
+    {"I",   0x03, 2,  true,  5,  0, 2},
+    {"S",   0x06, 3,  true,  7,  0, 4},
+    {"D",   0x07, 4,  true,  11, 0, 8},
+    {"C",   0x05, 5,  true,  19, 0, 8},
+    {"DT",  0x08, 6,  true,  27, 0, 8},
+    {"Y",   0x01, 7,  true,  0,  0, 1},
+    {"G",   0x0F, 8,  true,  35, 0, 16},
+    {"N",   0x10, 9,  true,  51, 0, 17, 18, 4},
+    {"N0",  0x10, 10, true,  68, 0, 17, 10, 0},
+    {"T",   0x0A, 11, false, 0,  0, 100},
+    {"M",   0x0C, 12, false, 0,  1, 0},
+    {"O",   0x0B, 13, false, 0,  2, 0},
+    {"BIN", 0x09, 14, false, 0,  3, 50},
+  };
+  // clang-format on
+  const auto f32 = [](float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return Le32(u);
+  };
+  const auto f64 = [](double d) {
+    uint64_t u;
+    std::memcpy(&u, &d, 8);
+    return Le64(u);
+  };
+  const auto numeric = [](uint8_t sign, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3) {
+    return Concat({{sign}, Le32(w0), Le32(w1), Le32(w2), Le32(w3)});
+  };
+  const auto lv = [](uint8_t kind, uint32_t length, uint32_t pointer, std::vector<uint8_t> data) {
+    return Concat({Le32(length | (uint32_t{kind} << 24)), Le32(pointer), Le32(0), data});
+  };
+  DbBuilder b;
+  uint32_t tdef = b.AddTable("AllTypes", cols);
+  const uint32_t kLval1 = tdef + 2, kLval2 = tdef + 3;  // after the one data page
+  std::vector<uint8_t> long_text = {0xFF, 0xFE};
+  for (int i = 0; i < 5000; ++i) long_text.push_back(static_cast<uint8_t>(i % 90 + 0x21));
+  long_text.insert(long_text.end(), {0, 0x3A, 0x04, 0x41, 0x04, 0, '!'});  // Cyrillic, then back
+  std::vector<uint8_t> part1(long_text.begin(), long_text.begin() + 3000);
+  std::vector<uint8_t> part2(long_text.begin() + 3000, long_text.end());
+  std::vector<uint8_t> ole(700);
+  for (size_t i = 0; i < ole.size(); ++i) ole[i] = static_cast<uint8_t>(i * 13);
+  std::vector<RawRow> rows;
+  rows.push_back({EncodeRow(cols,
+                            {Present(Le32(1)), Present({255}), Present(Le16(0x8000)),
+                             Present(f32(0.1f)), Present(f64(-1.5e-7)),
+                             Present(Le64(0x8000000000000000ull)), Present(f64(-1.25)), Present({}),
+                             Present({0x67, 0x45, 0x23, 0x01, 0xab, 0x89, 0xef, 0xcd, 0x01, 0x23,
+                                      0x45, 0x67, 0x89, 0xab, 0xcd, 0xef}),
+                             Present(numeric(0x80, 0, 0x42, 0xed123b0b, 0xd8201bb2)),
+                             Present(numeric(0, 0, 0, 0, 42)),
+                             Present({0xFF, 0xFE, 'q', '"', '\\', 0x0A, 0xE9, 0, 0x3D, 0xD8, 0x00,
+                                      0xDE, 0x00, 0xD8}),
+                             Present(lv(0x80, 8, 0, Ucs2(u"a\tb\u00e9"))),
+                             Present(lv(0x40, 700, kLval1 << 8, {})), Present({0x00, 0x7F, 0xFF})},
+                            true)});
+  rows.push_back({EncodeRow(cols,
+                            {Present(Le32(static_cast<uint32_t>(-2147483647 - 1))), Present({0}),
+                             Present(Le16(32767)), Present(f32(-3.4e38f)), Present(f64(1e21)),
+                             Present(Le64(35000)), Present(f64(45351.5733)), Null(),
+                             Null(), Present(numeric(0, 0, 0, 0, 5)), Present(numeric(0x80, 0, 0, 0, 0)),
+                             Present(Ucs2(u"\u03a9 plain \u00fc")),
+                             Present(lv(0x00, static_cast<uint32_t>(long_text.size()), kLval1 << 8 | 1, {})),
+                             Present(lv(0x80, 0, 0, {})), Present({})},
+                            true)});
+  std::vector<Field> nulls(cols.size());
+  rows.push_back({EncodeRow(cols, nulls, true)});
+  b.AddDataPage(tdef, rows);
+  b.AddLvalPage({ole, Concat({Le32(kLval2 << 8), part1})});
+  b.AddLvalPage({Concat({Le32(0), part2})});
+  return b.Build();
+}
+
+}  // namespace quorvane::jet::testing

@@ -91,3 +91,13 @@ std::vector<uint8_t> EncodeTableDefinition(const std::vector<ColumnDef>& columns
                                            uint32_t owned_map, uint32_t free_map);
 
 }  // namespace quorvane::jet::testing
+
+namespace quorvane::jet::testing {
+
+// A file with table "AllTypes": every column type Access 2000/2003 writes, over several rows
+// (nulls, extremes, long values inline, on one LVAL row and chained over two pages, compressed
+// text with mode switches), and nothing on which readers are known to differ (no moved rows,
+// no deleted or added columns), so that independent readers must print it exactly alike.
+std::vector<uint8_t> AllTypesDatabase();
+
+}  // namespace quorvane::jet::testing

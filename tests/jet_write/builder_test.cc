@@ -1,13 +1,14 @@
 // Files we create must read back exactly as written: through our own reader, the jet-oracle
 // (mdb-reader) and mdbtools. Each case is one column type with edge values, and what every
 // reader shows for them.
+#include "core/data/jet/builder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <sstream>
 
-#include "core/data/jet/builder.h"
 #include "core/data/jet/jet.h"
 #include "layout_check.h"
 #include "test_support.h"
@@ -53,43 +54,70 @@ struct TypeCase {
   std::vector<Cell> cells;
 };
 
-const std::string kLongMemo = Repeat("0123456789", 10000);           // 100 000 chars, a chain
-const std::string kPageMemo = Repeat("x", 4076);                     // one LVAL row exactly
-const std::string kCjkMemo = Repeat("日本語のテキスト", 700);            // 5 600 chars, 11 200 bytes
-const std::string kInline64 = Repeat("a", 64);                       // compressed: 66 bytes
+const std::string kLongMemo = Repeat("0123456789", 10000);     // 100 000 chars, a chain
+const std::string kPageMemo = Repeat("x", 4076);               // one LVAL row exactly
+const std::string kCjkMemo = Repeat("日本語のテキスト", 700);  // 5 600 chars, 11 200 bytes
+const std::string kInline64 = Repeat("a", 64);                 // compressed: 66 bytes
 
 std::vector<TypeCase> TypeCases() {
   const Value null = Null{};
   return {
-      {"boolean", {"V", ColumnType::kBoolean}, "boolean",
+      {"boolean",
+       {"V", ColumnType::kBoolean},
+       "boolean",
        {{true, "true", "1"}, {false, "false", "0"}, {null, "false", "0", false}}},
-      {"byte", {"V", ColumnType::kByte}, "byte",
-       {{int64_t{0}, "0", "0"}, {int64_t{255}, "255", "255"}, {null, "null", ""},
+      {"byte",
+       {"V", ColumnType::kByte},
+       "byte",
+       {{int64_t{0}, "0", "0"},
+        {int64_t{255}, "255", "255"},
+        {null, "null", ""},
         {7.0, "7", "7", int64_t{7}}}},
-      {"integer", {"V", ColumnType::kInteger}, "integer",
-       {{int64_t{-32768}, "-32768", "-32768"}, {int64_t{32767}, "32767", "32767"},
+      {"integer",
+       {"V", ColumnType::kInteger},
+       "integer",
+       {{int64_t{-32768}, "-32768", "-32768"},
+        {int64_t{32767}, "32767", "32767"},
         {null, "null", ""}}},
-      {"long", {"V", ColumnType::kLong}, "long",
+      {"long",
+       {"V", ColumnType::kLong},
+       "long",
        {{int64_t{-2147483648LL}, "-2147483648", "-2147483648"},
-        {int64_t{2147483647}, "2147483647", "2147483647"}, {null, "null", ""}}},
-      {"single", {"V", ColumnType::kFloat}, "float",
-       {{0.1, "0.10000000149011612", "0.1", double{0.1f}}, {-2.5, "-2.5", "-2.5"},
-        {int64_t{16777216}, "16777216", "16777216", 16777216.0}, {null, "null", ""}}},
-      {"double", {"V", ColumnType::kDouble}, "double",
-       {{444.555, "444.555", "444.555"}, {-1e300, "-1e+300", "-1e+300"},
-        {5e-324, "5e-324", "4.940656458412465e-324"}, {1e21, "1e+21", "1e+21"},
+        {int64_t{2147483647}, "2147483647", "2147483647"},
+        {null, "null", ""}}},
+      {"single",
+       {"V", ColumnType::kFloat},
+       "float",
+       {{0.1, "0.10000000149011612", "0.1", double{0.1f}},
+        {-2.5, "-2.5", "-2.5"},
+        {int64_t{16777216}, "16777216", "16777216", 16777216.0},
+        {null, "null", ""}}},
+      {"double",
+       {"V", ColumnType::kDouble},
+       "double",
+       {{444.555, "444.555", "444.555"},
+        {-1e300, "-1e+300", "-1e+300"},
+        {5e-324, "5e-324", "4.940656458412465e-324"},
+        {1e21, "1e+21", "1e+21"},
         {int64_t{1} << 53, "9007199254740992", "9007199254740992", 9007199254740992.0},
         {null, "null", ""}}},
-      {"currency", {"V", ColumnType::kCurrency}, "currency",
+      {"currency",
+       {"V", ColumnType::kCurrency},
+       "currency",
        {{Currency{-123456}, "\"-12.3456\"", "-12.3456"},
         {Currency{std::numeric_limits<int64_t>::min()}, "\"-922337203685477.5808\"",
          "-922337203685477.5808"},
-        {int64_t{3}, "\"3.0000\"", "3.0000", Currency{30000}}, {null, "null", ""}}},
-      {"datetime", {"V", ColumnType::kDateTime}, "datetime",
+        {int64_t{3}, "\"3.0000\"", "3.0000", Currency{30000}},
+        {null, "null", ""}}},
+      {"datetime",
+       {"V", ColumnType::kDateTime},
+       "datetime",
        {{DateTime{0}, "\"1899-12-30T00:00:00.000\"", "\"12/30/99 00:00:00\""},
         {DateTime{45351.5732638889}, "\"2024-02-29T13:45:30.000\"", "\"02/29/24 13:45:30\""},
         {null, "null", ""}}},
-      {"text", {"V", ColumnType::kText, 10}, "text",
+      {"text",
+       {"V", ColumnType::kText, 10},
+       "text",
        {{std::string(""), "\"\"", ""},  // mdbtools shows an empty text as absent
         {std::string("abc"), "\"abc\"", "\"abc\""},
         {std::string("ab"), "\"ab\"", "\"ab\""},
@@ -100,9 +128,16 @@ std::vector<TypeCase> TypeCases() {
         {std::string("😀x"), "\"😀x\"", "\"??x\""},
         {std::string("0123456789"), "\"0123456789\"", "\"0123456789\""},
         {std::string("q\"\\\t"), "\"q\\\"\\\\\\t\"", "\"q\\\"\\\\\\u0009\""},
-        {std::string("\xEF\xBB\xBF" "ab"), "\"\xEF\xBB\xBF" "ab\"", "\"\xEF\xBB\xBF" "ab\""},
+        {std::string("\xEF\xBB\xBF"
+                     "ab"),
+         "\"\xEF\xBB\xBF"
+         "ab\"",
+         "\"\xEF\xBB\xBF"
+         "ab\""},
         {null, "null", ""}}},
-      {"memo", {"V", ColumnType::kMemo}, "memo",
+      {"memo",
+       {"V", ColumnType::kMemo},
+       "memo",
        {{std::string(""), "\"\"", ""},
         {std::string("line\r\nbreak"), "\"line\\r\\nbreak\"", "\"line\\u000d\\u000abreak\""},
         {kInline64, "\"" + kInline64 + "\"", "\"" + kInline64 + "\""},
@@ -198,10 +233,22 @@ TEST_F(TypeRoundTrip, MdbToolsReadWhatWasWritten) {
     EXPECT_EQ(Lines(json.out), want);
     auto csv = testing::Run({"mdb-export", path_, std::string("T_") + c.name});
     EXPECT_EQ(csv.exit_code, 0) << csv.err;
-    EXPECT_EQ(Lines(csv.out).size(), c.cells.size() + 1 + (c.column.type == ColumnType::kMemo));
+  }
+  // mdb-export, for the types whose CSV form is plain.
+  const struct {
+    const char* table;
+    const char* csv;
+  } exports[] = {
+      {"T_integer", "K,V\n0,-32768\n1,32767\n2,\n"},
+      {"T_boolean", "K,V\n0,1\n1,0\n2,0\n"},
+      {"T_currency", "K,V\n0,-12.3456\n1,-922337203685477.5808\n2,3.0000\n3,\n"},
+      {"T_datetime", "K,V\n0,\"12/30/99 00:00:00\"\n1,\"02/29/24 13:45:30\"\n2,\n"},
+  };
+  for (const auto& e : exports) {
+    SCOPED_TRACE(e.table);
+    EXPECT_EQ(testing::Run({"mdb-export", path_, e.table}).out, e.csv);
   }
 }
-
 
 TEST_F(TypeRoundTrip, PageBookkeepingIsConsistent) { testing::ExpectConsistentLayout(path_); }
 
@@ -209,10 +256,16 @@ TEST_F(TypeRoundTrip, PageBookkeepingIsConsistent) { testing::ExpectConsistentLa
 
 TableSpec EveryType(std::string name) {
   return {std::move(name),
-          {{"B", ColumnType::kBoolean}, {"Y", ColumnType::kByte}, {"I", ColumnType::kInteger},
-           {"L", ColumnType::kLong}, {"F", ColumnType::kFloat}, {"D", ColumnType::kDouble},
-           {"C", ColumnType::kCurrency}, {"T", ColumnType::kDateTime},
-           {"S", ColumnType::kText, 255}, {"M", ColumnType::kMemo}},
+          {{"B", ColumnType::kBoolean},
+           {"Y", ColumnType::kByte},
+           {"I", ColumnType::kInteger},
+           {"L", ColumnType::kLong},
+           {"F", ColumnType::kFloat},
+           {"D", ColumnType::kDouble},
+           {"C", ColumnType::kCurrency},
+           {"T", ColumnType::kDateTime},
+           {"S", ColumnType::kText, 255},
+           {"M", ColumnType::kMemo}},
           {}};
 }
 
@@ -327,7 +380,13 @@ TEST(BuilderShapes, ManyTablesAndWideTables) {
   EXPECT_EQ(testing::Run({"node", oracle, path}).out, want_list);
   auto dump = testing::Run({"node", oracle, path, "Wide"});
   ASSERT_EQ(dump.exit_code, 0) << dump.err;
-  EXPECT_EQ(Lines(dump.out).at(0), header + "]");
+  std::string values = "[";
+  for (size_t c = 0; c < 255; ++c) {
+    if (c) values += ",";
+    values += c % 2 ? (std::get<bool>(row[c]) ? "true" : "false")
+                    : std::to_string(std::get<int64_t>(row[c]));
+  }
+  EXPECT_EQ(Lines(dump.out), (std::vector<std::string>{header + "]", values + "]", values + "]"}));
   auto last = testing::Run({"node", oracle, path, "Table 59"});
   EXPECT_EQ(Lines(last.out).at(1),
             "[true,1,2,3,4.5,5.5,\"6.0000\",\"1900-01-06T00:00:00.000\",\"eight\",\"nine\"]");

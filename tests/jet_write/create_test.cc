@@ -56,6 +56,21 @@ TEST(CreateDatabaseTest, AFailedStepLeavesTheOldFileAndNoTemporary) {
   }
 }
 
+// After the rename the new file is in place; only its durability is in doubt, and the caller
+// hears of it.
+TEST(CreateDatabaseTest, AFailedFolderSyncIsReportedAfterTheRename) {
+  TempDir dir;
+  const std::string path = dir.File("db.mdb");
+  testing::WriteBytes(path, kOld);
+  FaultEnv env(Env::Default());
+  env.Fail(FaultEnv::Op::kSyncDir, "Input/output error");
+  Status s = CreateDatabase(path, Tables(), env);
+  EXPECT_TRUE(s.IsIOError()) << s.message();
+  Table table;
+  EXPECT_TRUE(ReadTable(path, "T", &table).ok());
+  EXPECT_EQ(testing::ListDir(dir.path()), std::vector<std::string>{"db.mdb"});
+}
+
 TEST(CreateDatabaseTest, AMissingFolderIsAnIOError) {
   TempDir dir;
   Status s = CreateDatabase(dir.File("no/such/db.mdb"), Tables());

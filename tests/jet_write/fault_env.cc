@@ -8,7 +8,10 @@ class FaultFile : public File {
   FaultFile(std::unique_ptr<File> base, FaultEnv* env) : base_(std::move(base)), env_(env) {}
   Status ReadAt(uint64_t offset, std::span<uint8_t> out, size_t* read) override {
     using Op = FaultEnv::Op;
-    return env_->failing(Op::kRead) ? env_->Error(Op::kRead) : base_->ReadAt(offset, out, read);
+    if (env_->failing(Op::kRead)) return env_->Error(Op::kRead);
+    if (env_->failing(Op::kShortRead))
+      return base_->ReadAt(offset, out.first(out.size() / 2), read);
+    return base_->ReadAt(offset, out, read);
   }
   Status WriteAt(uint64_t offset, std::span<const uint8_t> data) override {
     using Op = FaultEnv::Op;

@@ -12,7 +12,18 @@ namespace quorvane::jet::testing {
 
 class FaultEnv : public Env {
  public:
-  enum class Op { kOpenForWrite, kCreate, kWrite, kSync, kRename, kSyncDir, kLock, kRead };
+  // kShortRead: reads succeed but deliver only half the bytes asked for, as at a truncated file.
+  enum class Op {
+    kOpenForWrite,
+    kCreate,
+    kWrite,
+    kSync,
+    kRename,
+    kSyncDir,
+    kLock,
+    kRead,
+    kShortRead
+  };
 
   explicit FaultEnv(Env& base) : base_(base) {}
 
@@ -39,8 +50,8 @@ class FaultEnv : public Env {
 
  private:
   Env& base_;
-  bool fail_[8] = {};
-  std::string message_[8];
+  bool fail_[9] = {};
+  std::string message_[9];
   std::atomic<int> writes_{0};
 };
 

@@ -33,8 +33,8 @@ void ExpectConsistentLayout(const std::string& path) {
   std::vector<std::string> owner(page_count);
   auto claim = [&](uint32_t page, const std::string& who) {
     ASSERT_LT(page, page_count) << who;
-    EXPECT_TRUE(owner[page].empty()) << "page " << page << " claimed by " << owner[page]
-                                     << " and " << who;
+    EXPECT_TRUE(owner[page].empty())
+        << "page " << page << " claimed by " << owner[page] << " and " << who;
     owner[page] = who;
   };
   claim(0, "header");

@@ -66,10 +66,10 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 }  // namespace quorvane::jet::testing
 
 // Skips the test with a visible message when `available` is false, or fails under CI=true.
-#define REQUIRE_READER(available, what)                                             \
-  do {                                                                              \
-    if (!(available)) {                                                             \
+#define REQUIRE_READER(available, what)                                              \
+  do {                                                                               \
+    if (!(available)) {                                                              \
       if (::quorvane::jet::testing::InCi()) FAIL() << (what) << " is not available"; \
-      GTEST_SKIP() << (what) << " is not available; skipping";                      \
-    }                                                                               \
+      GTEST_SKIP() << (what) << " is not available; skipping";                       \
+    }                                                                                \
   } while (0)

@@ -49,16 +49,25 @@ TEST(BuilderValidation, RefusesWhatJetCannotStore) {
       {"control character", [](auto& t) { t[0].name = "a\tb"; }, "control character"},
       {"65 characters", [](auto& t) { t[0].name = std::string(65, 'n'); }, "at most 64"},
       {"invalid UTF-8 name", [](auto& t) { t[0].name = "\xC3"; }, "not valid UTF-8"},
-      {"catalog's name", [](auto& t) { t[0].name = "msysobjects"; }, "belongs to the catalog"},
+      {"catalog's name", [](auto& t) { t[0].name = "msysobjects"; }, "belongs to a system table"},
+      {"a system table's name", [](auto& t) { t[0].name = "MSYSACES"; },
+       "belongs to a system table"},
       {"duplicate table",
-       [](auto& t) { t.push_back(t[0]); t[1].name = "PEOPLE"; },
+       [](auto& t) {
+         t.push_back(t[0]);
+         t[1].name = "PEOPLE";
+       },
        "table 'PEOPLE': a table named 'People' comes before it"},
-      {"duplicate column",
-       [](auto& t) { t[0].columns[1].name = "nAME"; },
+      {"duplicate column", [](auto& t) { t[0].columns[1].name = "nAME"; },
        "table 'People', column 'nAME': a column named 'Name' comes before it"},
       {"column name with a dot", [](auto& t) { t[0].columns[0].name = "x.y"; },
        "table 'People': column name 'x.y' contains '.'"},
-      {"no columns", [](auto& t) { t[0].columns.clear(); t[0].rows.clear(); }, "has no columns"},
+      {"no columns",
+       [](auto& t) {
+         t[0].columns.clear();
+         t[0].rows.clear();
+       },
+       "has no columns"},
       {"256 columns",
        [](auto& t) {
          t[0].rows.clear();
@@ -102,9 +111,15 @@ TEST(BuilderValidation, RefusesWhatJetCannotStore) {
        "an integer value cannot be stored"},
       {"double in a datetime", [](auto& t) { SetCell(t, 7, 1.0); }, "datetime column"},
       {"bytes in a memo", [](auto& t) { SetCell(t, 9, Bytes{1}); }, "memo column"},
-      {"U+FEFF then U+0100",
-       [](auto& t) { SetCell(t, 9, std::string("\xEF\xBB\xBF\xC4\x80xyz")); },
+      {"U+FEFF then U+0100", [](auto& t) { SetCell(t, 9, std::string("\xEF\xBB\xBF\xC4\x80xyz")); },
        "starts with U+FEFF"},
+      {"U+FEFF first and the column full",
+       [](auto& t) {
+         SetCell(t, 0,
+                 std::string("\xEF\xBB\xBF"
+                             "abcd"));
+       },
+       "is stored in 13 bytes; the column holds 10"},
       {"row longer than a page",
        [](auto& t) {
          // Nine more text(255) columns of non-Latin-1 text: 9 × 510 bytes of UCS-2.
@@ -134,9 +149,10 @@ TEST(BuilderValidation, AcceptsTheBoundaries) {
   TableSpec& t = tables[0];
   t.name = std::string(64, 'n');
   t.columns[0].name = "A name with spaces, (brackets) & ünïcödé";
-  t.rows[0] = {std::string("12345"), int64_t{255}, int64_t{-32768}, int64_t{-2147483648LL},
-               int64_t{-16777216}, int64_t{1} << 53, int64_t{922337203685477},
-               DateTime{-657434}, false, std::string(100000, 'z')};
+  t.rows[0] = {std::string("12345"),     int64_t{255},       int64_t{-32768},
+               int64_t{-2147483648LL},   int64_t{-16777216}, int64_t{1} << 53,
+               int64_t{922337203685477}, DateTime{-657434},  false,
+               std::string(100000, 'z')};
   t.rows.push_back(std::vector<Value>(10, Null{}));
   std::vector<uint8_t> image;
   BuildOptions options;
@@ -147,6 +163,17 @@ TEST(BuilderValidation, AcceptsTheBoundaries) {
   for (int i = 0; i < 255; ++i) wide.columns.push_back({"c" + std::to_string(i)});
   s = BuildDatabaseImage(std::vector<TableSpec>{wide}, options, &image);
   EXPECT_TRUE(s.ok()) << s.message();
+}
+
+// The global free-page map is one inline map on page 1: about 32 000 pages (128 MiB).
+TEST(BuilderValidation, RefusesAFileTooLargeForTheFreePageMap) {
+  TableSpec t{"Big", {{"M", ColumnType::kMemo}}, {}};
+  const std::string memo(4000000, '\x01');  // 8 MB stored (UCS-2), just below the limit
+  for (int r = 0; r < 17; ++r) t.rows.push_back({memo});
+  std::vector<uint8_t> image;
+  Status s = BuildDatabaseImage(std::vector<TableSpec>{t}, BuildOptions{}, &image);
+  EXPECT_TRUE(s.IsInvalidArgument()) << s.message();
+  EXPECT_NE(s.message().find("free-page map"), std::string::npos) << s.message();
 }
 
 TEST(BuilderValidation, NothingIsWrittenForABadDescription) {

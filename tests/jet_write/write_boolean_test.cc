@@ -35,7 +35,8 @@ std::vector<TableSpec> Tables(const std::string& name = "CKSUM",
   if (flag_type != ColumnType::kBoolean) {
     for (auto& row : tables.back().rows) row[1] = std::string("text");
   }
-  tables.push_back({"ADS", {{"AdURL", ColumnType::kText, 255}, {"On", ColumnType::kBoolean}},
+  tables.push_back({"ADS",
+                    {{"AdURL", ColumnType::kText, 255}, {"On", ColumnType::kBoolean}},
                     {{std::string("http://a"), true}}});
   return tables;
 }
@@ -219,6 +220,7 @@ TEST_F(WriteBooleanTest, IOFailuresLeaveFileAndSnapshotUnchanged) {
   } cases[] = {{FaultEnv::Op::kOpenForWrite, "Permission denied"},
                {FaultEnv::Op::kLock, "No locks available"},
                {FaultEnv::Op::kRead, "Input/output error"},
+               {FaultEnv::Op::kShortRead, "short read"},
                {FaultEnv::Op::kWrite, "No space left on device"},
                {FaultEnv::Op::kSync, "Input/output error"}};
   const auto before = Bytes();
@@ -269,9 +271,8 @@ TEST_F(WriteBooleanTest, AWriterWaitsForTheLockAndThenChecksAgain) {
   // While we hold the lock, another writer's change: the row's flag set.
   Table other = Read();
   auto bytes = Bytes();
-  const size_t row_end = other.locations[0].slot == 0
-                             ? size_t{other.locations[0].page} * 4096 + 4096
-                             : 0;
+  const size_t row_end =
+      other.locations[0].slot == 0 ? size_t{other.locations[0].page} * 4096 + 4096 : 0;
   ASSERT_NE(row_end, 0u);
   bytes[row_end - 1] |= 0x02;  // ReadUser is col_num 1: bit 1 of the one mask byte
   ASSERT_TRUE(holder->WriteAt(row_end - 1, std::span<const uint8_t>(&bytes[row_end - 1], 1)).ok());
@@ -332,7 +333,8 @@ TEST_F(WriteBooleanTest, TwoThreadsOnDifferentRowsBothWrite) {
 // A row whose slot points elsewhere (0x4000) is written where its data lies.
 TEST_F(WriteBooleanTest, AMovedRowIsWrittenWhereItsDataLies) {
   TableSpec t{"MOVED", {{"Pad", ColumnType::kText, 255}, {"Flag", ColumnType::kBoolean}}, {}};
-  for (int r = 0; r < 20; ++r) t.rows.push_back({std::string(255, static_cast<char>('a' + r % 26)), false});
+  for (int r = 0; r < 20; ++r)
+    t.rows.push_back({std::string(255, static_cast<char>('a' + r % 26)), false});
   Create(path_, {t});
   Table read = Read("MOVED");
   ASSERT_NE(read.locations.front().page, read.locations.back().page);

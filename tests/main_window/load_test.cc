@@ -165,6 +165,21 @@ TEST_F(LoadTest, AgreementGate) {
   }
 }
 
+// After the gate has shown the agreement again, I AGREE only hides it and brings the loaded
+// main window to the front: no second load.
+TEST_F(LoadTest, AgreeAgainAfterTheGate) {
+  Create(ThreeAds());
+  OverrideReadUserForMainWindow(false);
+  StartAndAgree();
+  ASSERT_TRUE(platform_.Visible("UserAgreement"));
+  platform_.ClickButton("UserAgreement", "AgreeBtn");
+  EXPECT_THAT(platform_.TakeTranscript(),
+              ElementsAre("> Click UserAgreement.AgreeBtn", "HideWindow UserAgreement",
+                          "ShowWindow Tessaly"));
+  EXPECT_EQ(platform_.Active(), "Tessaly");
+  EXPECT_FALSE(Ended());
+}
+
 enum class Outcome { kRuns, kWarning, kTypeMismatch, kOverflow };
 
 struct CheckCase {

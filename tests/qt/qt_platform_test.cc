@@ -1,5 +1,7 @@
 // The Qt platform on a real X display with a window manager: windows, controls at their
 // twips, focus and stacking, the user's clicks as notifications, the modal boxes, web views.
+#include "qt/qt_platform.h"
+
 #include <unistd.h>
 
 #include <QAbstractItemView>
@@ -25,7 +27,6 @@
 
 #include "core/frame/platform.h"
 #include "core/main_window/design.h"
-#include "qt/qt_platform.h"
 
 using quorvane::frame::ControlDesign;
 using quorvane::frame::ControlKind;
@@ -35,8 +36,8 @@ using quorvane::qt::QtPlatform;
 
 namespace {
 
-ControlDesign Control(const char* name, ControlKind kind, int left, int top, int width,
-                      int height, int tab_index, const char* text = "") {
+ControlDesign Control(const char* name, ControlKind kind, int left, int top, int width, int height,
+                      int tab_index, const char* text = "") {
   ControlDesign c;
   c.name = name;
   c.kind = kind;
@@ -56,8 +57,8 @@ WindowDesign AgreementDesign() {
   d.caption = "Quorvane - Version 1.0 - User Agreement";
   d.restored_client_width = 4680;
   d.restored_client_height = 3195;
-  d.controls.push_back(Control("DisagreeBtn", ControlKind::kButton, 8400, 9840, 1695, 855, 2,
-                               "I DISAGREE"));
+  d.controls.push_back(
+      Control("DisagreeBtn", ControlKind::kButton, 8400, 9840, 1695, 855, 2, "I DISAGREE"));
   d.controls.push_back(
       Control("AgreeBtn", ControlKind::kButton, 5760, 9840, 1815, 855, 1, "I AGREE"));
   ControlDesign text = Control("AgreeText", ControlKind::kTextBox, 120, 120, 15015, 9375, 0);
@@ -142,9 +143,7 @@ class QtPlatformTest : public QObject {
   std::unique_ptr<QtPlatform> platform_;
   RecordingSink sink_;
 
-  QWidget* Window(const char* name) {
-    return platform_->WindowWidget(name);
-  }
+  QWidget* Window(const char* name) { return platform_->WindowWidget(name); }
   template <typename T>
   T* ControlOf(const char* window, const char* control) {
     QWidget* w = Window(window);
@@ -286,8 +285,8 @@ class QtPlatformTest : public QObject {
     QVERIFY(ShowAgreement() != nullptr);
     QTest::mouseClick(ControlOf<QPushButton>("UserAgreement", "AgreeBtn"), Qt::LeftButton);
     QTest::mouseClick(ControlOf<QPushButton>("UserAgreement", "DisagreeBtn"), Qt::LeftButton);
-    QCOMPARE(Events(sink_), QStringList({"Click UserAgreement/AgreeBtn 0",
-                                         "Click UserAgreement/DisagreeBtn 0"}));
+    QCOMPARE(Events(sink_),
+             QStringList({"Click UserAgreement/AgreeBtn 0", "Click UserAgreement/DisagreeBtn 0"}));
   }
 
   void closingReportsAndTheCoreDestroys() {
@@ -331,7 +330,10 @@ class QtPlatformTest : public QObject {
     CheckMaximized(top);
     top->setWindowState(Qt::WindowNoState);
     QTRY_VERIFY(!(top->windowState() & Qt::WindowMaximized));
-    QTRY_VERIFY(top->width() < top->screen()->availableGeometry().width() / 2);
+    // The restored client area is the design's, 4680 x 3195 twips.
+    const QSize restored(qRound(4680.0 * top->logicalDpiX() / 1440),
+                         qRound(3195.0 * top->logicalDpiY() / 1440));
+    QTRY_COMPARE(top->size(), restored);
     CheckGeometry(AgreementDesign());
   }
 
@@ -378,6 +380,26 @@ class QtPlatformTest : public QObject {
     QVERIFY(pos(chat) < pos(list));
   }
 
+  void theWindowShownLastIsActiveAndInFront() {
+    QWidget* agreement = ShowAgreement();
+    QVERIFY(agreement != nullptr);
+    // The order of the agreement gate: the agreement window shown again, the main window
+    // hidden before it was ever shown, then shown by the Show that loaded it.
+    QVERIFY(platform_->CreateWindow(quorvane::main_window::TessalyDesign()));
+    QVERIFY(platform_->ShowWindow("UserAgreement"));
+    QVERIFY(platform_->HideWindow("Tessaly"));
+    QVERIFY(platform_->ShowWindow("Tessaly"));
+    QWidget* main = Window("Tessaly");
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    QTRY_COMPARE(QApplication::activeWindow(), main);
+    QVERIFY(agreement->isVisible());
+    CheckMaximized(main);
+    // And back: Show on the visible agreement window brings it to the front.
+    QVERIFY(platform_->ShowWindow("UserAgreement"));
+    QTRY_COMPARE(QApplication::activeWindow(), agreement);
+    QVERIFY(main->isVisible());
+  }
+
   void navigateReturnsAtOnceReportsNothingAndStartsTheEngine() {
     QVERIFY(ShowMain() != nullptr);
     QTemporaryDir dir;
@@ -410,8 +432,8 @@ class QtPlatformTest : public QObject {
     option.initFrom(list);
     option.editable = true;
     option.subControls = QStyle::SC_All;
-    const QRect arrow = list->style()->subControlRect(QStyle::CC_ComboBox, &option,
-                                                      QStyle::SC_ComboBoxArrow, list);
+    const QRect arrow =
+        list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, list);
     QTest::mouseClick(list, Qt::LeftButton, {}, arrow.center());
     QCOMPARE(Events(sink_), QStringList({"Click Tessaly/ChatSelecter 0"}));
     QTRY_VERIFY(list->view()->isVisible());
@@ -454,9 +476,8 @@ class QtPlatformTest : public QObject {
     const int row = view->currentIndex().row();
     QVERIFY(row >= 0);
     QTest::keyClick(view, Qt::Key_Return);
-    QTRY_COMPARE(Events(sink_),
-                 QStringList({QString("ListChosen Tessaly/ChatSelecter %1").arg(row),
-                              "Click Tessaly/ChatSelecter 2"}));
+    QTRY_COMPARE(Events(sink_), QStringList({QString("ListChosen Tessaly/ChatSelecter %1").arg(row),
+                                             "Click Tessaly/ChatSelecter 2"}));
     QCOMPARE(list->currentText(), list->itemText(row));
   }
 

@@ -82,22 +82,30 @@ TEST(ToolFixtures, TablesAndDumpMatchTheOracle) {
   EXPECT_GT(tables_compared, 0);
 }
 
-TEST(ToolFixtures, RefusedFixturesAreNamedInTheCheck) {
+class ToolRefusal : public ToolTest {};
+
+TEST_F(ToolRefusal, RefusedFixturesAreRefusedByEveryCommand) {
   if (FixtureFiles().empty())
     QUORVANE_SKIP_OR_FAIL("no Access fixtures in " QUORVANE_ACCESS_FIXTURES);
   for (const auto& r : kRefusalReasons) {
-    const std::string file = std::string(QUORVANE_ACCESS_FIXTURES) + "/" + r.file;
-    SCOPED_TRACE(file);
-    if (!FileExists(file)) continue;
-    for (const char* command : {"check", "export", "accept"}) {
-      const Outcome run = Db({command, file});
-      EXPECT_EQ(run.exit_code, 1) << command;
-      EXPECT_NE(Lower(run.err).find(r.reason), std::string::npos) << command << ": " << run.err;
+    const std::string original = std::string(QUORVANE_ACCESS_FIXTURES) + "/" + r.file;
+    SCOPED_TRACE(original);
+    if (!FileExists(original)) continue;
+    // The write is tried on a copy, so that the shared file stays as it is whatever happens.
+    const std::string copy = Path(r.file);
+    WriteFile(copy, ReadFile(original));
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"check", original}, {"export", original}, {"accept", copy}, {"reset", copy}}) {
+      SCOPED_TRACE(args[0]);
+      const Outcome run = Db(args);
+      EXPECT_EQ(run.exit_code, 1);
+      EXPECT_EQ(run.out, "");
+      EXPECT_NE(run.err.find(args[1]), std::string::npos) << run.err;
+      EXPECT_NE(Lower(run.err).find(r.reason), std::string::npos) << run.err;
     }
+    EXPECT_EQ(ReadFile(copy), ReadFile(original));
   }
 }
-
-class ToolRefusal : public ToolTest {};
 
 TEST_F(ToolRefusal, NonDatabasesAreRefusedWithTheFileNamed) {
   WriteFile(Path("empty.mdb"), "");

@@ -252,6 +252,12 @@ TEST_F(ToolCreate, ReplacesAnExistingFileWhole) {
   WriteFile(Path("db.json"), Tessaly().dump());
   ASSERT_EQ(Db({"create", Path("db.json"), mdb}).exit_code, 0);
   EXPECT_EQ(Db({"tables", mdb}).out, "CKSUM\nADS\nROOMS\n");
+  // A description that does not fit leaves the existing file as it was.
+  const std::string before = ReadFile(mdb);
+  WriteFile(Path("bad.json"),
+            R"({"agreement": "a", "ads": [{"url": 5, "seconds": 1}], "rooms": []})");
+  EXPECT_EQ(Db({"create", Path("bad.json"), mdb}).exit_code, 1);
+  EXPECT_EQ(ReadFile(mdb), before);
 }
 
 // ---- export ---------------------------------------------------------------------------------
@@ -486,6 +492,11 @@ TEST(ToolCommandLine, UsageErrorsExitTwoAndHelpExitsZero) {
     EXPECT_TRUE(run.err.starts_with("quorvane-db")) << run.err;
     EXPECT_NE(run.err.find("--help"), std::string::npos) << run.err;
   }
+  // After "--" a name that starts with "-" is a file, not an option.
+  const Outcome dashed = Db({"check", "--", "-no-such.mdb"});
+  EXPECT_EQ(dashed.exit_code, 1) << dashed.err;
+  EXPECT_NE(dashed.err.find("-no-such.mdb"), std::string::npos) << dashed.err;
+
   const Outcome help = Db({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   for (const char* command :

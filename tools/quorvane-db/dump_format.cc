@@ -6,9 +6,6 @@
 #include <cstring>
 #include <variant>
 
-// The date mapping must round after every operation, as JavaScript does.
-#pragma STDC FP_CONTRACT OFF
-
 namespace quorvane::db {
 namespace {
 
@@ -61,8 +58,10 @@ void AppendCurrency(int64_t scaled, std::string* out) {
   out->append(f, 4);
 }
 
+__extension__ typedef unsigned __int128 Uint128;
+
 void AppendNumeric(const jet::Numeric& n, uint8_t scale, std::string* out) {
-  unsigned __int128 m = 0;
+  Uint128 m = 0;
   for (uint32_t word : n.magnitude) m = (m << 32) | word;
   char digits[48];
   size_t count = 0;
@@ -209,30 +208,61 @@ std::string_view ColumnTypeName(uint8_t type) {
   }
 }
 
+namespace {
+
+// Bytes copied as they are: everything but control characters, '"', '\\' and 0xED, the lead
+// byte of a (lone) surrogate's 3-byte form.
+struct PlainBytes {
+  bool plain[256];
+  constexpr PlainBytes() : plain() {
+    for (int b = 0; b < 256; ++b) plain[b] = b >= 0x20 && b != '"' && b != '\\' && b != 0xED;
+  }
+};
+constexpr PlainBytes kPlain;
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+inline uint64_t HasZeroByte(uint64_t v) { return (v - kOnes) & ~v & kHighs; }
+inline bool NeedsAttention(uint64_t w) {
+  return (((w - kOnes * 0x20) & ~w & kHighs) | HasZeroByte(w ^ (kOnes * '"')) |
+          HasZeroByte(w ^ (kOnes * '\\')) | HasZeroByte(w ^ (kOnes * 0xED))) != 0;
+}
+
+}  // namespace
+
 void AppendJsonString(std::string_view s, std::string* out) {
   out->push_back('"');
+  const char* p = s.data();
+  const size_t n = s.size();
   size_t run = 0;  // start of the bytes not yet copied
-  for (size_t i = 0; i < s.size();) {
-    const uint8_t b = static_cast<uint8_t>(s[i]);
-    if (b >= 0x20 && b != '"' && b != '\\' && b < 0x80) {
-      ++i;
-      continue;
+  size_t i = 0;
+  while (true) {
+    // Eight bytes at a time while none needs attention (SWAR: a byte < 0x20, '"', '\\', 0xED).
+    while (i + 8 <= n) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if (NeedsAttention(w)) break;
+      i += 8;
     }
-    if (b >= 0x80) {
-      uint32_t c = 0;
-      size_t n = DecodeSequence(s, i, &c);
-      if (n == 3 && c >= 0xD800 && c <= 0xDFFF) {
-        out->append(s.data() + run, i - run);
+    while (i < n && kPlain.plain[static_cast<uint8_t>(p[i])]) ++i;
+    if (i == n) break;
+    const uint8_t b = static_cast<uint8_t>(p[i]);
+    if (b == 0xED) {
+      // ED A0..BF xx is U+D800..U+DFFF: an unpaired surrogate, written as JSON.stringify does.
+      if (i + 2 < n && static_cast<uint8_t>(p[i + 1]) >= 0xA0) {
+        out->append(p + run, i - run);
+        const uint32_t c = 0xD000u | ((static_cast<uint8_t>(p[i + 1]) & 0x3Fu) << 6) |
+                           (static_cast<uint8_t>(p[i + 2]) & 0x3Fu);
         out->append("\\u", 2);
         for (int shift = 12; shift >= 0; shift -= 4) out->push_back(kHex[(c >> shift) & 0xF]);
         i += 3;
         run = i;
       } else {
-        i += n == 0 ? 1 : n;
+        ++i;
       }
       continue;
     }
-    out->append(s.data() + run, i - run);
+    out->append(p + run, i - run);
     switch (b) {
       case '"': out->append("\\\"", 2); break;
       case '\\': out->append("\\\\", 2); break;
@@ -250,7 +280,7 @@ void AppendJsonString(std::string_view s, std::string* out) {
     ++i;
     run = i;
   }
-  out->append(s.data() + run, s.size() - run);
+  out->append(p + run, n - run);
   out->push_back('"');
 }
 
@@ -355,28 +385,37 @@ void AppendDate(double days, std::string* out) {
   AppendPadded(static_cast<uint64_t>(ms % 1000), 3, out);
 }
 
-void AppendTableDump(const jet::Table& table, std::string* out) {
+namespace {
+
+void AppendHeaderLine(const std::vector<jet::Column>& columns, std::string* out) {
   out->push_back('[');
-  for (size_t c = 0; c < table.columns.size(); ++c) {
+  for (size_t c = 0; c < columns.size(); ++c) {
     if (c > 0) out->push_back(',');
     out->push_back('[');
-    AppendJsonString(table.columns[c].name, out);
+    AppendJsonString(columns[c].name, out);
     out->append(",\"", 2);
-    out->append(ColumnTypeName(table.columns[c].type));
+    out->append(ColumnTypeName(columns[c].type));
     out->append("\"]", 2);
   }
   out->append("]\n", 2);
-  const size_t ncols = table.columns.size();
-  // A rough size so that the buffer grows a few times at most.
-  out->reserve(out->size() + table.cells.size() * 12 + table.row_count() * 3);
+}
+
+void AppendRowLine(const std::vector<jet::Column>& columns, const jet::Value* row,
+                   std::string* out) {
+  out->push_back('[');
+  for (size_t c = 0; c < columns.size(); ++c) {
+    if (c > 0) out->push_back(',');
+    AppendValue(row[c], columns[c], out);
+  }
+  out->append("]\n", 2);
+}
+
+}  // namespace
+
+void AppendTableDump(const jet::Table& table, std::string* out) {
+  AppendHeaderLine(table.columns, out);
   for (size_t r = 0; r < table.row_count(); ++r) {
-    out->push_back('[');
-    const jet::Value* row = table.cells.data() + r * ncols;
-    for (size_t c = 0; c < ncols; ++c) {
-      if (c > 0) out->push_back(',');
-      AppendValue(row[c], table.columns[c], out);
-    }
-    out->append("]\n", 2);
+    AppendRowLine(table.columns, table.cells.data() + r * table.columns.size(), out);
   }
 }
 
@@ -393,10 +432,26 @@ jet::Status FormatTableList(const std::string& path, std::string* out) {
 
 jet::Status FormatTableDump(const std::string& path, std::string_view table_name,
                             std::string* out) {
-  jet::Table table;
-  jet::Status s = jet::ReadTable(path, table_name, &table);
+  // Rows are formatted as the scan yields them, without a snapshot; the text is handed over
+  // only when the whole table has been read, so a failure leaves *out as it was.
+  std::string text;
+  std::vector<jet::Column> columns;
+  jet::Status s = jet::VisitTable(
+      path, table_name,
+      [&](const std::vector<jet::Column>& c) {
+        columns = c;
+        AppendHeaderLine(columns, &text);
+      },
+      [&](std::span<const jet::Value> row) {
+        if (text.capacity() - text.size() < 4096) text.reserve(text.size() * 2 + 65536);
+        AppendRowLine(columns, row.data(), &text);
+      });
   if (!s.ok()) return s;
-  AppendTableDump(table, out);
+  if (out->empty()) {
+    out->swap(text);
+  } else {
+    out->append(text);
+  }
   return jet::Status::Ok();
 }
 

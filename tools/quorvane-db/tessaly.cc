@@ -10,6 +10,7 @@
 #include "core/frame/numbers.h"
 #include "core/main_window/checksum.h"
 #include "quorvane-db/description.h"
+#include "quorvane-db/dump_format.h"
 
 namespace quorvane::db {
 namespace {
@@ -188,9 +189,9 @@ std::string BoundText(const Value& value, const jet::Column& column) {
       return frame::DoubleToText(static_cast<double>(c.scaled) / 10000.0, ".");
     }
     std::string operator()(const jet::DateTime& d) const {
-      char buffer[32];
-      std::snprintf(buffer, sizeof buffer, "date %.6f", d.days);
-      return buffer;
+      std::string text;
+      AppendDate(d.days, &text);
+      return text;
     }
     std::string operator()(const jet::Guid& g) const {
       std::string text = "{";

@@ -13,6 +13,7 @@ frame::WindowDesign AgreementDesign() {
   design.restored_client_height = 3195;
   design.has_icon = false;
   // Front to back. Neither button is the default or cancel button: the design has none.
+  // clang-format off
   design.controls = {
       {.name = "DisagreeBtn", .kind = ControlKind::kButton, .left = 8400, .top = 9840,
        .width = 1695, .height = 855, .tab_index = 2, .text = "I DISAGREE"},
@@ -25,6 +26,7 @@ frame::WindowDesign AgreementDesign() {
       {.name = "ADOAgree", .kind = ControlKind::kDataSource, .left = 240, .top = 120,
        .width = 1200, .height = 330, .text = "Adodc1"},
   };
+  // clang-format on
   return design;
 }
 

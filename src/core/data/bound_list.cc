@@ -7,9 +7,8 @@ void BoundList::Fill(const Recordset& set, const frame::NumberFormat& format) {
   std::vector<std::string> entries;
   std::vector<Value> carried;
   for (size_t row = 0; row < table.row_count(); ++row) {
-    entries.push_back(DisplayText(FromCell(table.at(row, columns_.display),
-                                           table.columns[columns_.display]),
-                                  format));
+    entries.push_back(DisplayText(
+        FromCell(table.at(row, columns_.display), table.columns[columns_.display]), format));
     carried.push_back(FromCell(table.at(row, columns_.value), table.columns[columns_.value]));
   }
   list_.SetEntries(std::move(entries));
@@ -29,6 +28,7 @@ void BoundList::Choose(int index) {
   const auto i = static_cast<size_t>(index);
   list_.UserChose(list_.Entries()[i]);
   bound_text_ = carried_[i];
+  chosen_ = true;
 }
 
 }  // namespace quorvane::data

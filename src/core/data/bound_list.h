@@ -36,6 +36,8 @@ class BoundList {
 
   // BoundText: a Value, Null when the carried value or the bound column is Null.
   const Value& BoundText() const { return bound_text_; }
+  // True once the user has chosen an entry.
+  bool chosen() const { return chosen_; }
   frame::ComboList& list() { return list_; }
 
  private:
@@ -43,6 +45,7 @@ class BoundList {
   ListColumns columns_;
   std::vector<Value> carried_;
   Value bound_text_ = std::string();
+  bool chosen_ = false;
 };
 
 }  // namespace quorvane::data

@@ -31,14 +31,14 @@ void DataSource::Open() {
     return static_cast<size_t>(c);
   };
   for (size_t i = 0; i < design_.fields.size(); ++i) {
-    fields_.emplace_back(*field_boxes_[i], column(design_.fields[i].control, design_.fields[i].column));
+    fields_.emplace_back(*field_boxes_[i],
+                         column(design_.fields[i].control, design_.fields[i].column));
   }
   for (size_t i = 0; i < design_.lists.size(); ++i) {
     const ListBinding& l = design_.lists[i];
-    lists_.emplace_back(*list_controls_[i],
-                        ListColumns{column(l.control, l.display_column),
-                                    column(l.control, l.value_column),
-                                    column(l.control, l.bound_column)});
+    lists_.emplace_back(*list_controls_[i], ListColumns{column(l.control, l.display_column),
+                                                        column(l.control, l.value_column),
+                                                        column(l.control, l.bound_column)});
   }
   recordset_ = std::make_unique<data::Recordset>(database_, std::move(table), [this] { Refill(); });
   for (BoundList& list : lists_) list.Fill(*recordset_, format_);

@@ -35,8 +35,8 @@ struct ListBinding {
 // What a window's design says about one data source, beside its ControlDesign row (kind
 // kDataSource, same name).
 struct DataSourceDesign {
-  std::string name;   // "ADOAgree"
-  std::string table;  // record source: "CKSUM"
+  std::string name;                  // "ADOAgree"
+  std::string table;                 // record source: "CKSUM"
   std::vector<FieldBinding> fields;  // refilled in this order
   std::vector<ListBinding> lists;
 };

@@ -9,20 +9,34 @@ namespace {
 
 std::string TypeName(uint8_t type) {
   switch (static_cast<jet::ColumnType>(type)) {
-    case jet::ColumnType::kBoolean: return "Yes/No";
-    case jet::ColumnType::kByte: return "byte";
-    case jet::ColumnType::kInteger: return "integer";
-    case jet::ColumnType::kLong: return "long integer";
-    case jet::ColumnType::kCurrency: return "currency";
-    case jet::ColumnType::kFloat: return "single";
-    case jet::ColumnType::kDouble: return "double";
-    case jet::ColumnType::kDateTime: return "date/time";
-    case jet::ColumnType::kBinary: return "binary";
-    case jet::ColumnType::kText: return "text";
-    case jet::ColumnType::kOle: return "OLE object";
-    case jet::ColumnType::kMemo: return "memo";
-    case jet::ColumnType::kRepId: return "replication id";
-    case jet::ColumnType::kNumeric: return "decimal";
+    case jet::ColumnType::kBoolean:
+      return "Yes/No";
+    case jet::ColumnType::kByte:
+      return "byte";
+    case jet::ColumnType::kInteger:
+      return "integer";
+    case jet::ColumnType::kLong:
+      return "long integer";
+    case jet::ColumnType::kCurrency:
+      return "currency";
+    case jet::ColumnType::kFloat:
+      return "single";
+    case jet::ColumnType::kDouble:
+      return "double";
+    case jet::ColumnType::kDateTime:
+      return "date/time";
+    case jet::ColumnType::kBinary:
+      return "binary";
+    case jet::ColumnType::kText:
+      return "text";
+    case jet::ColumnType::kOle:
+      return "OLE object";
+    case jet::ColumnType::kMemo:
+      return "memo";
+    case jet::ColumnType::kRepId:
+      return "replication id";
+    case jet::ColumnType::kNumeric:
+      return "decimal";
   }
   return "type " + std::to_string(type);
 }
@@ -42,9 +56,7 @@ void Field::SetValue(data::Value value) {
 Recordset::Recordset(Database& database, jet::Table table, std::function<void()> row_changed)
     : database_(database), table_(std::move(table)), row_changed_(std::move(row_changed)) {}
 
-std::string Recordset::Where() const {
-  return "table " + table_.name + " in " + database_.path();
-}
+std::string Recordset::Where() const { return "table " + table_.name + " in " + database_.path(); }
 
 size_t Recordset::RequireCurrentRow(std::string_view operation) const {
   if (Eof()) {
@@ -110,18 +122,18 @@ void Recordset::Update() {
     if (!std::holds_alternative<bool>(value)) {
       throw frame::RuntimeError::Database(
           "Update of column " + c.name + " of " + Where() + ": a Yes/No column can hold only " +
-          "True or False, not " + (IsNull(value) ? std::string("Null") : "\"" +
-                                   DisplayText(value, frame::NumberFormat{}) + "\""));
+          "True or False, not " +
+          (IsNull(value) ? std::string("Null")
+                         : "\"" + DisplayText(value, frame::NumberFormat{}) + "\""));
     }
   }
   while (!changes_.empty()) {
     auto it = changes_.begin();
     const jet::Column& c = table_.columns[it->first];
-    jet::Status status =
-        database_.WriteBoolean(&table_, row, c.name, std::get<bool>(it->second));
+    jet::Status status = database_.WriteBoolean(&table_, row, c.name, std::get<bool>(it->second));
     if (!status.ok()) {
-      throw frame::RuntimeError::Database("Update of column " + c.name + " of " + Where() +
-                                          ": " + status.message());
+      throw frame::RuntimeError::Database("Update of column " + c.name + " of " + Where() + ": " +
+                                          status.message());
     }
     changes_.erase(it);
   }

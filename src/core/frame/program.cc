@@ -95,8 +95,7 @@ void Program::ListChosen(std::string_view window, std::string_view control, int 
   });
 }
 
-void Program::TextEdited(std::string_view window, std::string_view control,
-                         std::string_view text) {
+void Program::TextEdited(std::string_view window, std::string_view control, std::string_view text) {
   Deliver([&] {
     Window* w = FindWindow(window);
     if (w != nullptr && w->loaded()) w->DeliverTextEdited(control, text);

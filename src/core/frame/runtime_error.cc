@@ -14,8 +14,8 @@ RuntimeError RuntimeError::TypeMismatch(std::string_view text, std::string_view 
 }
 
 RuntimeError RuntimeError::Overflow(std::string_view what) {
-  return RuntimeError(kOverflow, "Overflow: " + std::string(what) +
-                                     " leaves the 16-bit range -32768 to 32767");
+  return RuntimeError(
+      kOverflow, "Overflow: " + std::string(what) + " leaves the 16-bit range -32768 to 32767");
 }
 
 RuntimeError RuntimeError::InvalidUseOfNull(std::string_view what) {

@@ -170,13 +170,14 @@ void Window::FailPlatformCall(std::string_view call, std::string_view control) c
 
 void Window::NoSuchControl(std::string_view kind, std::string_view control) const {
   if (!parts_) {
-    throw RuntimeError::PlatformCallFailed(
-        "using " + std::string(kind) + " " + std::string(control) + " while the window is not loaded",
-        name(), control);
+    throw RuntimeError::PlatformCallFailed("using " + std::string(kind) + " " +
+                                               std::string(control) +
+                                               " while the window is not loaded",
+                                           name(), control);
   }
   throw RuntimeError::PlatformCallFailed(
-      "using " + std::string(kind) + " " + std::string(control) + ", which the window lacks", name(),
-      control);
+      "using " + std::string(kind) + " " + std::string(control) + ", which the window lacks",
+      name(), control);
 }
 
 TextBox& Window::text_box(std::string_view control) {

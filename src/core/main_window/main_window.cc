@@ -68,10 +68,10 @@ void MainWindow::Form_Load() {
   AdsSet->MoveLast();
   AdsSet->MoveFirst();
   // 4.
-  AdCount = frame::CheckedInt16(AdsSet->RecordCount(), "the number of rows of " + AdsSet->Where() +
-                                                           " taken as AdCount (at most " +
-                                                           std::to_string(kMaxAds) +
-                                                           " ads are supported)");
+  const std::string count = "the number of rows of " + AdsSet->Where() +
+                            " taken as AdCount (at most " + std::to_string(kMaxAds) +
+                            " ads are supported)";
+  AdCount = frame::CheckedInt16(AdsSet->RecordCount(), count);
   // 5.
   CheckAdsIntegrity();
   // 6. Not Null is Null, which as a condition counts as false: only a false flag shows the
@@ -175,11 +175,7 @@ void MainWindow::HiddenInterval_Change() {
   timer1.SetEnabled(true);
 }
 
-bool MainWindow::RoomChosen() {
-  // The edit area shows the list's initial text until the user chooses an entry, which puts
-  // that entry's name there.
-  return combo_list(kChatSelecter).Text() != kChatSelecterInitialText;
-}
+bool MainWindow::RoomChosen() { return bound_list(kChatSelecter).chosen(); }
 
 void MainWindow::ChatSelecter_Click(int /*Area*/) {
   // Before the first choice the bound value is the first room's name, not an address: handing

@@ -1,5 +1,6 @@
 // Lays out a new Jet 4.0 file. The order of pages:
-//   0 header, 1 global free-page map, 2 MSysObjects TDEF, then every user table's TDEF pages,
+//   0 header, 1 global free-page map, 2 MSysObjects TDEF, 3-5 the TDEFs of MSysACEs,
+//   MSysQueries and MSysRelationships (empty, as in a new Access file), every user table's TDEF,
 //   the catalog's data pages, each table's data and LVAL pages (interleaved as rows need them),
 //   and last the pages that hold the usage maps (and any 0x05 bitmap pages they refer to).
 // Everything is built in memory; pointers between pages are patched once all pages exist.
@@ -61,8 +62,8 @@ struct ColumnLayout {
   uint16_t number = 0;
   uint16_t var_index = 0;
   uint16_t fixed_offset = 0;
-  uint16_t length = 0;      // stored bytes (text: 2 per character)
-  uint16_t max_chars = 0;   // text only
+  uint16_t length = 0;     // stored bytes (text: 2 per character)
+  uint16_t max_chars = 0;  // text only
   bool fixed = false;
   bool long_value = false;  // memo / OLE: has its own usage maps and LVAL pages
   bool indexed = false;     // TEST only
@@ -94,12 +95,21 @@ struct TableLayout {
 
 size_t FixedSize(ColumnType type) {
   switch (type) {
-    case ColumnType::kBoolean: return 0;  // lives in the null mask
-    case ColumnType::kByte: return 1;
-    case ColumnType::kInteger: return 2;
-    case ColumnType::kLong: case ColumnType::kFloat: return 4;
-    case ColumnType::kCurrency: case ColumnType::kDouble: case ColumnType::kDateTime: return 8;
-    default: return 0;
+    case ColumnType::kBoolean:
+      return 0;  // lives in the null mask
+    case ColumnType::kByte:
+      return 1;
+    case ColumnType::kInteger:
+      return 2;
+    case ColumnType::kLong:
+    case ColumnType::kFloat:
+      return 4;
+    case ColumnType::kCurrency:
+    case ColumnType::kDouble:
+    case ColumnType::kDateTime:
+      return 8;
+    default:
+      return 0;
   }
 }
 
@@ -131,31 +141,19 @@ void AssignSlots(TableLayout* t) {
   t->fixed_size = fixed_offset;
 }
 
-// MSysObjects with the 17 columns, types and flags of an Access-made catalog.
-TableLayout CatalogLayout() {
-  struct Def {
-    const char* name;
-    ColumnType type;
-    uint8_t flags;
-    uint16_t length;
-  };
-  static constexpr Def kColumns[] = {
-      {"Id", ColumnType::kLong, 0x13, 4},          {"ParentId", ColumnType::kLong, 0x13, 4},
-      {"Name", ColumnType::kText, 0x12, 510},      {"Type", ColumnType::kInteger, 0x13, 2},
-      {"DateCreate", ColumnType::kDateTime, 0x13, 8},
-      {"DateUpdate", ColumnType::kDateTime, 0x13, 8},
-      {"Owner", ColumnType::kBinary, 0x32, 510},   {"Flags", ColumnType::kLong, 0x13, 4},
-      {"Database", ColumnType::kMemo, 0x12, 0},    {"Connect", ColumnType::kMemo, 0x12, 0},
-      {"ForeignName", ColumnType::kText, 0x12, 510},
-      {"RmtInfoShort", ColumnType::kBinary, 0x12, 510},
-      {"RmtInfoLong", ColumnType::kOle, 0x12, 0},  {"Lv", ColumnType::kOle, 0x12, 0},
-      {"LvProp", ColumnType::kOle, 0x12, 0},       {"LvModule", ColumnType::kOle, 0x12, 0},
-      {"LvExtra", ColumnType::kOle, 0x12, 0},
-  };
+// A system table with the columns (in col_num order), types and flags that Access gives it.
+struct SystemColumn {
+  const char* name;
+  ColumnType type;
+  uint8_t flags;
+  uint16_t length;
+};
+
+TableLayout SystemTableLayout(const char* name, std::span<const SystemColumn> columns) {
   TableLayout t;
-  t.name = "MSysObjects";
+  t.name = name;
   t.system = true;
-  for (const auto& d : kColumns) {
+  for (const auto& d : columns) {
     ColumnLayout c;
     c.name = d.name;
     build::Utf8ToUtf16(c.name, &c.name16);
@@ -166,10 +164,66 @@ TableLayout CatalogLayout() {
   build::Utf8ToUtf16(t.name, &t.name16);
   AssignSlots(&t);
   for (size_t i = 0; i < t.columns.size(); ++i) {
-    t.columns[i].length = kColumns[i].length;
-    t.columns[i].max_chars = static_cast<uint16_t>(kColumns[i].length / 2);
+    t.columns[i].length = columns[i].length;
+    t.columns[i].max_chars = static_cast<uint16_t>(columns[i].length / 2);
   }
   return t;
+}
+
+// MSysObjects, the catalog: the 17 columns of an Access-made one.
+TableLayout CatalogLayout() {
+  static constexpr SystemColumn kColumns[] = {
+      {"Id", ColumnType::kLong, 0x13, 4},
+      {"ParentId", ColumnType::kLong, 0x13, 4},
+      {"Name", ColumnType::kText, 0x12, 510},
+      {"Type", ColumnType::kInteger, 0x13, 2},
+      {"DateCreate", ColumnType::kDateTime, 0x13, 8},
+      {"DateUpdate", ColumnType::kDateTime, 0x13, 8},
+      {"Owner", ColumnType::kBinary, 0x32, 510},
+      {"Flags", ColumnType::kLong, 0x13, 4},
+      {"Database", ColumnType::kMemo, 0x12, 0},
+      {"Connect", ColumnType::kMemo, 0x12, 0},
+      {"ForeignName", ColumnType::kText, 0x12, 510},
+      {"RmtInfoShort", ColumnType::kBinary, 0x12, 510},
+      {"RmtInfoLong", ColumnType::kOle, 0x12, 0},
+      {"Lv", ColumnType::kOle, 0x12, 0},
+      {"LvProp", ColumnType::kOle, 0x12, 0},
+      {"LvModule", ColumnType::kOle, 0x12, 0},
+      {"LvExtra", ColumnType::kOle, 0x12, 0},
+  };
+  return SystemTableLayout("MSysObjects", kColumns);
+}
+
+// The other system tables of an Access-made file, at their customary TDEF pages 3, 4 and 5,
+// created empty (and, unlike Access's, without their indexes).
+std::vector<TableLayout> OtherSystemTables() {
+  static constexpr SystemColumn kAces[] = {
+      {"ObjectId", ColumnType::kLong, 0x13, 4},
+      {"SID", ColumnType::kBinary, 0x32, 510},
+      {"ACM", ColumnType::kLong, 0x13, 4},
+      {"FInheritable", ColumnType::kBoolean, 0x13, 1},
+  };
+  static constexpr SystemColumn kQueries[] = {
+      {"ObjectId", ColumnType::kLong, 0x13, 4},  {"Attribute", ColumnType::kByte, 0x13, 1},
+      {"Order", ColumnType::kBinary, 0x12, 510}, {"Name1", ColumnType::kText, 0x12, 510},
+      {"Name2", ColumnType::kText, 0x12, 510},   {"Expression", ColumnType::kMemo, 0x12, 0},
+      {"Flag", ColumnType::kInteger, 0x13, 2},   {"LvExtra", ColumnType::kLong, 0x13, 4},
+  };
+  static constexpr SystemColumn kRelationships[] = {
+      {"szRelationship", ColumnType::kText, 0x12, 510},
+      {"grbit", ColumnType::kLong, 0x13, 4},
+      {"ccolumn", ColumnType::kLong, 0x13, 4},
+      {"icolumn", ColumnType::kLong, 0x13, 4},
+      {"szObject", ColumnType::kText, 0x12, 510},
+      {"szColumn", ColumnType::kText, 0x12, 510},
+      {"szReferencedObject", ColumnType::kText, 0x12, 510},
+      {"szReferencedColumn", ColumnType::kText, 0x12, 510},
+  };
+  std::vector<TableLayout> out;
+  out.push_back(SystemTableLayout("MSysACEs", kAces));
+  out.push_back(SystemTableLayout("MSysQueries", kQueries));
+  out.push_back(SystemTableLayout("MSysRelationships", kRelationships));
+  return out;
 }
 
 // ---- Checking the description -----------------------------------------------------------------
@@ -193,32 +247,49 @@ std::string CheckName(std::string_view name, std::u16string* name16) {
 
 const char* TypeName(ColumnType type) {
   switch (type) {
-    case ColumnType::kBoolean: return "boolean";
-    case ColumnType::kByte: return "byte";
-    case ColumnType::kInteger: return "integer";
-    case ColumnType::kLong: return "long";
-    case ColumnType::kCurrency: return "currency";
-    case ColumnType::kFloat: return "single";
-    case ColumnType::kDouble: return "double";
-    case ColumnType::kDateTime: return "datetime";
-    case ColumnType::kText: return "text";
-    case ColumnType::kMemo: return "memo";
-    default: return "unsupported";
+    case ColumnType::kBoolean:
+      return "boolean";
+    case ColumnType::kByte:
+      return "byte";
+    case ColumnType::kInteger:
+      return "integer";
+    case ColumnType::kLong:
+      return "long";
+    case ColumnType::kCurrency:
+      return "currency";
+    case ColumnType::kFloat:
+      return "single";
+    case ColumnType::kDouble:
+      return "double";
+    case ColumnType::kDateTime:
+      return "datetime";
+    case ColumnType::kText:
+      return "text";
+    case ColumnType::kMemo:
+      return "memo";
+    default:
+      return "unsupported";
   }
 }
 
 const char* KindName(const Value& v) {
-  static constexpr const char* kNames[] = {"a Null",     "a bool",   "an integer", "a double",
-                                           "a string",   "a currency", "a date",   "a GUID",
-                                           "a decimal",  "a binary"};
+  static constexpr const char* kNames[] = {"a Null",    "a bool",     "an integer", "a double",
+                                           "a string",  "a currency", "a date",     "a GUID",
+                                           "a decimal", "a binary"};
   return kNames[v.index()];
 }
 
 bool BuilderSupports(ColumnType type) {
   switch (type) {
-    case ColumnType::kBoolean: case ColumnType::kByte: case ColumnType::kInteger:
-    case ColumnType::kLong: case ColumnType::kCurrency: case ColumnType::kFloat:
-    case ColumnType::kDouble: case ColumnType::kDateTime: case ColumnType::kText:
+    case ColumnType::kBoolean:
+    case ColumnType::kByte:
+    case ColumnType::kInteger:
+    case ColumnType::kLong:
+    case ColumnType::kCurrency:
+    case ColumnType::kFloat:
+    case ColumnType::kDouble:
+    case ColumnType::kDateTime:
+    case ColumnType::kText:
     case ColumnType::kMemo:
       return true;
     default:
@@ -227,7 +298,7 @@ bool BuilderSupports(ColumnType type) {
 }
 
 // Checks one value against its column and says what is wrong, or returns "".
-// Conversions (documented in jet.h's CreateDatabase): a boolean column takes Null as false; an
+// Conversions (documented in builder.h): a boolean column takes Null as false; an
 // int64 goes into byte/integer/long in range, into single/double when the float holds it
 // exactly, and into currency as whole units; a double goes into single when finite values stay
 // finite (rounded to nearest), and into byte/integer/long only when it is a whole number.
@@ -235,8 +306,7 @@ std::string CheckValue(const ColumnLayout& c, const Value& v) {
   const auto type = static_cast<ColumnType>(c.type);
   if (std::holds_alternative<Null>(v)) return {};
   auto wrong_kind = [&] {
-    return std::string(KindName(v)) + " value cannot be stored in a " +
-           TypeName(type) + " column";
+    return std::string(KindName(v)) + " value cannot be stored in a " + TypeName(type) + " column";
   };
   auto in_range = [](auto x, double lo, double hi) {
     return static_cast<double>(x) >= lo && static_cast<double>(x) <= hi;
@@ -244,11 +314,15 @@ std::string CheckValue(const ColumnLayout& c, const Value& v) {
   switch (type) {
     case ColumnType::kBoolean:
       return std::holds_alternative<bool>(v) ? std::string() : wrong_kind();
-    case ColumnType::kByte: case ColumnType::kInteger: case ColumnType::kLong: {
-      const double lo = type == ColumnType::kByte ? 0 : type == ColumnType::kInteger ? -32768.0
-                                                                                    : -2147483648.0;
-      const double hi = type == ColumnType::kByte ? 255 : type == ColumnType::kInteger ? 32767.0
-                                                                                      : 2147483647.0;
+    case ColumnType::kByte:
+    case ColumnType::kInteger:
+    case ColumnType::kLong: {
+      const double lo = type == ColumnType::kByte      ? 0
+                        : type == ColumnType::kInteger ? -32768.0
+                                                       : -2147483648.0;
+      const double hi = type == ColumnType::kByte      ? 255
+                        : type == ColumnType::kInteger ? 32767.0
+                                                       : 2147483647.0;
       auto out_of_range = [&](const std::string& shown) {
         return "the value " + shown + " is outside the " + TypeName(type) + " range " +
                std::to_string(static_cast<int64_t>(lo)) + ".." +
@@ -265,15 +339,15 @@ std::string CheckValue(const ColumnLayout& c, const Value& v) {
       }
       return wrong_kind();
     }
-    case ColumnType::kFloat: case ColumnType::kDouble: {
+    case ColumnType::kFloat:
+    case ColumnType::kDouble: {
       if (const auto* i = std::get_if<int64_t>(&v)) {
         // Beyond 2^62 the round trip itself could overflow; no such integer is needed.
         constexpr int64_t kLimit = int64_t{1} << 62;
         const bool small = *i >= -kLimit && *i <= kLimit;
-        const bool exact =
-            small && (type == ColumnType::kFloat
-                          ? static_cast<int64_t>(static_cast<float>(*i)) == *i
-                          : static_cast<int64_t>(static_cast<double>(*i)) == *i);
+        const bool exact = small && (type == ColumnType::kFloat
+                                         ? static_cast<int64_t>(static_cast<float>(*i)) == *i
+                                         : static_cast<int64_t>(static_cast<double>(*i)) == *i);
         return exact ? std::string()
                      : "the integer " + std::to_string(*i) + " has no exact " + TypeName(type) +
                            " value";
@@ -291,15 +365,16 @@ std::string CheckValue(const ColumnLayout& c, const Value& v) {
       if (std::holds_alternative<Currency>(v)) return {};
       if (const auto* i = std::get_if<int64_t>(&v)) {
         constexpr int64_t kMax = std::numeric_limits<int64_t>::max() / 10000;
-        return (*i <= kMax && *i >= -kMax) ? std::string()
-                                            : "the amount " + std::to_string(*i) +
-                                                  " is outside the currency range";
+        return (*i <= kMax && *i >= -kMax)
+                   ? std::string()
+                   : "the amount " + std::to_string(*i) + " is outside the currency range";
       }
       return wrong_kind();
     }
     case ColumnType::kDateTime:
       return std::holds_alternative<DateTime>(v) ? std::string() : wrong_kind();
-    case ColumnType::kText: case ColumnType::kMemo: {
+    case ColumnType::kText:
+    case ColumnType::kMemo: {
       const auto* s = std::get_if<std::string>(&v);
       if (s == nullptr) return wrong_kind();
       std::u16string units;
@@ -331,8 +406,10 @@ Status CheckTables(std::span<const TableSpec> specs, const BuildOptions& options
     if (std::string why = CheckName(spec.name, &layout.name16); !why.empty()) {
       return Status::InvalidArgument("table name " + Quote(spec.name) + " " + why);
     }
-    if (NamesEqual(spec.name, "MSysObjects")) {
-      return Status::InvalidArgument(where + ": the name belongs to the catalog");
+    for (const char* system : {"MSysObjects", "MSysACEs", "MSysQueries", "MSysRelationships"}) {
+      if (NamesEqual(spec.name, system)) {
+        return Status::InvalidArgument(where + ": the name belongs to a system table");
+      }
     }
     for (const auto& other : *out) {
       if (NamesEqual(other.name, spec.name)) {
@@ -527,7 +604,8 @@ Status EncodeRow(TableLayout& t, std::span<const Value> values, Image* image,
     ColumnLayout& c = t.columns[i];
     const Value& v = values[i];
     const auto type = static_cast<ColumnType>(c.type);
-    if (!c.fixed) var_offsets[c.var_index] = static_cast<uint16_t>(std::min<size_t>(row.size(), 0xFFFF));
+    if (!c.fixed)
+      var_offsets[c.var_index] = static_cast<uint16_t>(std::min<size_t>(row.size(), 0xFFFF));
     const bool present = !std::holds_alternative<Null>(v);
     bool bit = present;
     if (type == ColumnType::kBoolean) bit = present && std::get<bool>(v);
@@ -536,23 +614,32 @@ Status EncodeRow(TableLayout& t, std::span<const Value> values, Image* image,
     const size_t at = 2 + size_t{c.fixed_offset};
     std::span<uint8_t> b(row);
     switch (type) {
-      case ColumnType::kBoolean: break;
-      case ColumnType::kByte: case ColumnType::kInteger: case ColumnType::kLong: {
+      case ColumnType::kBoolean:
+        break;
+      case ColumnType::kByte:
+      case ColumnType::kInteger:
+      case ColumnType::kLong: {
         const int64_t x = std::holds_alternative<int64_t>(v)
                               ? std::get<int64_t>(v)
                               : static_cast<int64_t>(std::get<double>(v));
         const auto u = static_cast<uint32_t>(x);
-        if (type == ColumnType::kByte) b[at] = static_cast<uint8_t>(u);
-        else if (type == ColumnType::kInteger) PutU16(b, at, u);
-        else PutU32(b, at, u);
+        if (type == ColumnType::kByte)
+          b[at] = static_cast<uint8_t>(u);
+        else if (type == ColumnType::kInteger)
+          PutU16(b, at, u);
+        else
+          PutU32(b, at, u);
         break;
       }
-      case ColumnType::kFloat: case ColumnType::kDouble: {
+      case ColumnType::kFloat:
+      case ColumnType::kDouble: {
         const double d = std::holds_alternative<int64_t>(v)
                              ? static_cast<double>(std::get<int64_t>(v))
                              : std::get<double>(v);
-        if (type == ColumnType::kFloat) PutU32(b, at, std::bit_cast<uint32_t>(static_cast<float>(d)));
-        else PutU64(b, at, std::bit_cast<uint64_t>(d));
+        if (type == ColumnType::kFloat)
+          PutU32(b, at, std::bit_cast<uint32_t>(static_cast<float>(d)));
+        else
+          PutU64(b, at, std::bit_cast<uint64_t>(d));
         break;
       }
       case ColumnType::kCurrency: {
@@ -564,7 +651,8 @@ Status EncodeRow(TableLayout& t, std::span<const Value> values, Image* image,
       case ColumnType::kDateTime:
         PutU64(b, at, std::bit_cast<uint64_t>(std::get<DateTime>(v).days));
         break;
-      case ColumnType::kText: case ColumnType::kMemo: {
+      case ColumnType::kText:
+      case ColumnType::kMemo: {
         build::Utf8ToUtf16(std::get<std::string>(v), &units);
         text.clear();
         if (!build::EncodeText(units, (c.ext_flags & kColumnExtFlagCompressed) != 0, &text)) {
@@ -574,6 +662,14 @@ Status EncodeRow(TableLayout& t, std::span<const Value> values, Image* image,
               ": a text that starts with U+FEFF cannot hold a character whose low byte is 0");
         }
         if (type == ColumnType::kText) {
+          // Only the U+FEFF escape can be longer than plain UCS-2: keep within the column.
+          if (text.size() > c.length) {
+            return Status::InvalidArgument(
+                "table " + Quote(t.name) + ", row " + std::to_string(row_number) + ", column " +
+                Quote(c.name) + ": a text that starts with U+FEFF is stored in " +
+                std::to_string(text.size()) + " bytes; the column holds " +
+                std::to_string(c.length));
+          }
           row.insert(row.end(), text.begin(), text.end());
         } else {
           AppendLongValue(text, &(*lval)[i], image, &row);
@@ -629,7 +725,8 @@ std::vector<uint8_t> UsageMapRow(const std::vector<uint32_t>& pages, Image* imag
     row.assign(5 + build::kMapBitmapBytes, 0);
     row[0] = build::kMapInline;
     PutU32(row, 1, start);
-    for (uint32_t p : pages) row[5 + (p - start) / 8] |= static_cast<uint8_t>(1u << ((p - start) % 8));
+    for (uint32_t p : pages)
+      row[5 + (p - start) / 8] |= static_cast<uint8_t>(1u << ((p - start) % 8));
     return row;
   }
   row.assign(1 + 4 * build::kMapReferenceEntries, 0);
@@ -638,7 +735,7 @@ std::vector<uint8_t> UsageMapRow(const std::vector<uint32_t>& pages, Image* imag
   size_t entry = build::kMapReferenceEntries;
   for (uint32_t p : pages) {
     const size_t k = p / build::kPagesPerBitmapPage;
-    if (k != entry) {  // CheckLayout bounds k below kMapReferenceEntries
+    if (k != entry) {  // k < kMapReferenceEntries: files stay below kMaxPages
       entry = k;
       bitmap_page = image->AddPage();
       auto page = image->Page(bitmap_page);
@@ -791,6 +888,16 @@ void WriteHeader(double creation_date, std::span<uint8_t> page) {
   for (size_t at = build::kHeaderCommitBytes; at < kPageSize; at += 2) page[at + 1] = 0x01;
 }
 
+Status CheckSize(const Image& image) {
+  // The usage maps still to come need a few more pages.
+  if (size_t{image.page_count()} + 64 > build::kMaxPages) {
+    return Status::InvalidArgument("the database would need more than " +
+                                   std::to_string(build::kMaxPages) +
+                                   " pages, which one free-page map cannot cover");
+  }
+  return Status::Ok();
+}
+
 // Page 1: row 0 is the global map (a set bit = a free page; every page of the file is in use,
 // every page past its end inside the map's range free), row 1 the second, empty map that every
 // Access file has.
@@ -798,12 +905,7 @@ Status WriteGlobalMap(Image* image) {
   const uint32_t pages = image->page_count();
   const size_t bitmap = std::max<size_t>(build::kMapBitmapBytes, (pages + 7) / 8);
   const size_t second = 5 + build::kMapBitmapBytes;
-  if (build::kDataHeaderSize + 4 + 5 + bitmap + second > kPageSize) {
-    return Status::InvalidArgument("the database would have " + std::to_string(pages) +
-                                   " pages; the builder's free-page map covers at most " +
-                                   std::to_string(8 * (kPageSize - build::kDataHeaderSize - 9 -
-                                                       second)));
-  }
+  if (pages > build::kMaxPages) return CheckSize(*image);
   std::vector<uint8_t> row(5 + bitmap, 0);
   for (size_t p = pages; p < bitmap * 8; ++p) row[5 + p / 8] |= static_cast<uint8_t>(1u << (p % 8));
   auto page = image->Page(1);
@@ -847,6 +949,8 @@ Status BuildDatabaseImage(std::span<const TableSpec> specs, const BuildOptions& 
   image.AddPage();  // header
   image.AddPage();  // global map
   catalog.tdef_page = image.AddPage();
+  std::vector<TableLayout> system_tables = OtherSystemTables();
+  for (auto& t : system_tables) t.tdef_page = image.AddPage();
   for (auto& t : tables) {
     t.tdef_page_count = TdefPageCount(TdefBuffer(t).size());
     t.tdef_page = image.AddPage();
@@ -869,6 +973,10 @@ Status BuildDatabaseImage(std::span<const TableSpec> specs, const BuildOptions& 
       CatalogRow(static_cast<int32_t>(kCatalogDefinitionPage), build::kIdTables, "MSysObjects",
                  build::kTypeTable, build::kFlagsSystem, date),
   };
+  for (const auto& t : system_tables) {
+    catalog_rows.push_back(CatalogRow(static_cast<int32_t>(t.tdef_page), build::kIdTables, t.name,
+                                      build::kTypeTable, build::kFlagsSystem, date));
+  }
   static constexpr const char* kAccessContainers[] = {"DataAccessPages", "Forms",   "Modules",
                                                       "Reports",         "Scripts", "SysRel"};
   for (size_t i = 0; i < std::size(kAccessContainers); ++i) {
@@ -883,6 +991,10 @@ Status BuildDatabaseImage(std::span<const TableSpec> specs, const BuildOptions& 
   if (Status s = WriteRows(catalog, catalog_rows, &image); !s.ok()) return s;
   for (auto& t : tables) {
     if (Status s = WriteRows(t, *t.rows, &image); !s.ok()) return s;
+    if (Status s = CheckSize(image); !s.ok()) return s;
+  }
+  for (auto& t : system_tables) {
+    if (Status s = WriteRows(t, {}, &image); !s.ok()) return s;
   }
 
   // Usage maps last, so that every page they list already has its number.
@@ -891,21 +1003,17 @@ Status BuildDatabaseImage(std::span<const TableSpec> specs, const BuildOptions& 
     *owned = maps.Place(UsageMapRow(pages, &image)).pointer;
     *free = maps.Place(UsageMapRow(LastPage(pages), &image)).pointer;
   };
-  for (TableLayout* t : [&] {
-         std::vector<TableLayout*> all = {&catalog};
-         for (auto& u : tables) all.push_back(&u);
-         return all;
-       }()) {
+  std::vector<TableLayout*> all = {&catalog};
+  for (auto& t : system_tables) all.push_back(&t);
+  for (auto& t : tables) all.push_back(&t);
+  for (TableLayout* t : all) {
     place_maps(t->data_pages, &t->owned_map, &t->free_map);
     for (auto& c : t->columns) {
       if (c.long_value) place_maps(c.lval_pages, &c.owned_map, &c.free_map);
     }
   }
-  if (image.page_count() > build::kMapReferenceEntries * build::kPagesPerBitmapPage) {
-    return Status::InvalidArgument("the database would have " +
-                                   std::to_string(image.page_count()) + " pages; too large");
-  }
   WriteTdef(catalog, &image);
+  for (const auto& t : system_tables) WriteTdef(t, &image);
   for (const auto& t : tables) WriteTdef(t, &image);
   if (Status s = WriteGlobalMap(&image); !s.ok()) return s;
   WriteHeader(options.creation_date, image.Page(0));

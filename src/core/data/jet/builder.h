@@ -24,7 +24,25 @@ struct BuildOptions {
 };
 
 // Checks `tables` and lays out the whole file into `*image` (a multiple of the page size).
-// InvalidArgument naming the table, column and row (1-based) for anything Jet cannot store.
+// InvalidArgument naming the table, column and row (1-based) for anything Jet cannot store:
+// names that are empty, longer than 64 characters, start with a space or hold a control
+// character or one of . ! ` [ ]; names equal case-insensitively to another table's (or a
+// system table's) or to another column's of the same table; no columns or more than 255; a
+// text size outside 1..255; a value of the wrong kind, out of range, or too long (text sizes
+// count UTF-16 code units, as Jet stores them); a row longer than a page.
+// Values a column takes besides its own kind (ReadTable gives them back in the column's kind):
+//   boolean           Null, stored as false (Jet has no Null yes/no value)
+//   byte/int/long     a double that is a whole number in range
+//   single, double    an int64 the float type holds exactly; a double into a single is
+//                     rounded to nearest (finite values must stay finite)
+//   currency          an int64 of whole units (times 10 000 as stored)
+// Text is stored compressed (FF FE, one byte a character) when every character is in
+// U+0001..U+00FF and it has 3 to 1024 characters, else as UCS-2; a text of two or more
+// characters that starts with U+FEFF gets FF FE 00 in front (plain UCS-2 would read as
+// compressed), which must still fit the column's 2 bytes a character. A memo stays in its row
+// up to 64 stored bytes, takes one LVAL row up to 4076, and a chain of LVAL pages beyond; its
+// stored length must stay below 16 MiB, which is all other readers take. The file may have at
+// most 32 032 pages (125 MiB): the global free-page map is one inline map on page 1.
 [[nodiscard]] Status BuildDatabaseImage(std::span<const TableSpec> tables,
                                         const BuildOptions& options, std::vector<uint8_t>* image);
 

@@ -24,11 +24,8 @@ inline constexpr uint16_t kSortGeneral = 0x0409;
 
 // Table definition page.
 inline constexpr size_t kTdefHeaderSize = kTdefRealIndexEntriesOffset;
-inline constexpr size_t kTdefColumnSize = 25;
-inline constexpr size_t kTdefRealIndexSize = 12;      // per real index, in the header part
-inline constexpr size_t kTdefRealIndexBlockSize = 52;  // per real index, after the names
-inline constexpr uint8_t kTableTypeUser = 0x4E;        // 'N'
-inline constexpr uint8_t kTableTypeSystem = 0x53;      // 'S'
+inline constexpr uint8_t kTableTypeUser = 0x4E;    // 'N'
+inline constexpr uint8_t kTableTypeSystem = 0x53;  // 'S'
 
 // Data pages: a 14-byte header and a 2-byte offset per row; rows are packed from the page end.
 inline constexpr size_t kDataHeaderSize = kDataPageRowTableOffset;
@@ -36,7 +33,6 @@ inline constexpr size_t kMaxBuiltRowsPerPage = 255;  // a row pointer keeps the 
 inline constexpr size_t kMaxRowSize = kPageSize - kDataHeaderSize - 2;
 
 // Long values (memo): a 12-byte header in the row; the kind sits in the top byte of the length.
-inline constexpr size_t kLongValueHeaderSize = 12;
 inline constexpr uint32_t kLongValueInline = 0x80000000u;
 inline constexpr uint32_t kLongValueSingle = 0x40000000u;
 inline constexpr size_t kMaxInlineLongValue = 64;    // as Jackcess: short values stay in the row
@@ -46,11 +42,15 @@ inline constexpr size_t kLongValueChunk = kMaxRowSize - 4;  // a chained row: ne
 inline constexpr uint32_t kMaxLongValueLength = 0x00FFFFFFu;
 
 // Usage maps. Type 0: u32 start page + bitmap. Type 1: u32 numbers of 0x05 bitmap pages.
+// The global map (page 1, row 0) is inline from page 0; row 1 beside it is a second, empty
+// 69-byte map, so the bitmap can cover this many pages:
 inline constexpr uint8_t kMapInline = 0;
 inline constexpr uint8_t kMapReference = 1;
 inline constexpr size_t kMapBitmapBytes = 64;  // what Access writes: 512 pages
 inline constexpr size_t kMapReferenceEntries = 17;
 inline constexpr size_t kPagesPerBitmapPage = (kPageSize - 4) * 8;
+inline constexpr size_t kMaxPages =
+    8 * (kPageSize - kDataHeaderSize - 2 * 2 - 5 - (5 + kMapBitmapBytes));
 
 // Text.
 inline constexpr size_t kMaxCompressedChars = 1024;

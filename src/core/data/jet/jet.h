@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -126,6 +127,15 @@ bool NamesEqual(std::string_view a, std::string_view b);
 // NotFound when the catalog has no such table.
 [[nodiscard]] Status ReadTable(const std::string& path, std::string_view name, Table* out,
                                Env& env = Env::Default());
+
+// Reads table `name` as ReadTable does but keeps no snapshot: `on_columns` gets the columns
+// (ascending col_num) once, then `on_row` each row's values in scan order, valid only during
+// the call. Memory stays flat in the row count. On failure some rows may have been handed over
+// already; the status says what went wrong, as ReadTable's does.
+[[nodiscard]] Status VisitTable(const std::string& path, std::string_view name,
+                                const std::function<void(const std::vector<Column>&)>& on_columns,
+                                const std::function<void(std::span<const Value>)>& on_row,
+                                Env& env = Env::Default());
 
 // ---- The one write --------------------------------------------------------------------------
 

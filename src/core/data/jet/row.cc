@@ -39,48 +39,66 @@ double LoadDouble(const uint8_t* p) {
   return d;
 }
 
-// Decodes a fixed-size scalar value from `b` (already checked to hold FixedSize bytes, or a
-// variable column's bytes). False when `b` is too short for the type.
-bool DecodeScalar(const Column& c, std::span<const uint8_t> b, std::vector<Value>* cells) {
+// The string held by `v`, emptied but with its capacity kept, so that a Value reused row after
+// row does not allocate again.
+std::string& ReuseString(Value& v) {
+  if (auto* s = std::get_if<std::string>(&v)) {
+    s->clear();
+    return *s;
+  }
+  return v.emplace<std::string>();
+}
+
+Bytes& ReuseBytes(Value& v) {
+  if (auto* b = std::get_if<Bytes>(&v)) {
+    b->clear();
+    return *b;
+  }
+  return v.emplace<Bytes>();
+}
+
+// Decodes a value of column `c` from `b` (a fixed column's FixedSize bytes, or a variable
+// column's bytes) into `out`. False when `b` is too short for the type.
+bool DecodeScalar(const Column& c, std::span<const uint8_t> b, Value& out) {
   const uint8_t* p = b.data();
   switch (static_cast<ColumnType>(c.type)) {
     case ColumnType::kByte:
       if (b.size() < 1) return false;
-      cells->emplace_back(std::in_place_type<int64_t>, p[0]);
+      out = int64_t{p[0]};
       return true;
     case ColumnType::kInteger:
       if (b.size() < 2) return false;
-      cells->emplace_back(std::in_place_type<int64_t>, static_cast<int16_t>(LoadU16(p)));
+      out = int64_t{static_cast<int16_t>(LoadU16(p))};
       return true;
     case ColumnType::kLong:
       if (b.size() < 4) return false;
-      cells->emplace_back(std::in_place_type<int64_t>, static_cast<int32_t>(LoadU32(p)));
+      out = int64_t{static_cast<int32_t>(LoadU32(p))};
       return true;
     case ColumnType::kFloat: {
       if (b.size() < 4) return false;
       uint32_t bits = LoadU32(p);
       float f;
       std::memcpy(&f, &bits, sizeof f);
-      cells->emplace_back(std::in_place_type<double>, static_cast<double>(f));
+      out = static_cast<double>(f);
       return true;
     }
     case ColumnType::kDouble:
       if (b.size() < 8) return false;
-      cells->emplace_back(std::in_place_type<double>, LoadDouble(p));
+      out = LoadDouble(p);
       return true;
     case ColumnType::kCurrency:
       if (b.size() < 8) return false;
-      cells->emplace_back(Currency{static_cast<int64_t>(LoadU64(p))});
+      out = Currency{static_cast<int64_t>(LoadU64(p))};
       return true;
     case ColumnType::kDateTime:
       if (b.size() < 8) return false;
-      cells->emplace_back(DateTime{LoadDouble(p)});
+      out = DateTime{LoadDouble(p)};
       return true;
     case ColumnType::kRepId: {
       if (b.size() < kGuidSize) return false;
       Guid g;
       std::memcpy(g.bytes.data(), p, kGuidSize);
-      cells->emplace_back(g);
+      out = g;
       return true;
     }
     case ColumnType::kNumeric: {
@@ -88,16 +106,18 @@ bool DecodeScalar(const Column& c, std::span<const uint8_t> b, std::vector<Value
       Numeric n;
       n.negative = (p[0] & 0x80) != 0;
       for (size_t k = 0; k < 4; ++k) n.magnitude[k] = LoadU32(p + 1 + 4 * k);
-      cells->emplace_back(n);
+      out = n;
       return true;
     }
     case ColumnType::kText:
-      AppendStoredText(b, &std::get<std::string>(cells->emplace_back(std::in_place_type<std::string>)));
+      AppendStoredText(b, &ReuseString(out));
       return true;
-    default:
+    default: {
       // Binary and unknown types keep their stored bytes.
-      cells->emplace_back(std::in_place_type<Bytes>, b.begin(), b.end());
+      Bytes& bytes = ReuseBytes(out);
+      bytes.assign(b.begin(), b.end());
       return true;
+    }
   }
 }
 
@@ -245,10 +265,8 @@ Status NullMaskBit(std::span<const uint8_t> row, uint16_t column_number, size_t*
 RowDecoder::RowDecoder(PageFile& pages, const TableDefinition& definition)
     : pages_(pages), definition_(definition) {}
 
-Status RowDecoder::Decode(std::span<const uint8_t> row, std::vector<Value>* cells) {
-  const size_t old_size = cells->size();
-  const auto fail = [&](const Column& c, const char* what) {
-    cells->resize(old_size);
+Status RowDecoder::Decode(std::span<const uint8_t> row, Value* cells) {
+  const auto fail = [](const Column& c, const char* what) {
     return Status::Corruption("column " + c.name + ": " + what);
   };
   const size_t size = row.size();
@@ -278,17 +296,18 @@ Status RowDecoder::Decode(std::span<const uint8_t> row, std::vector<Value>* cell
     var_table = p + size - nmask - 4;
     fixed_end = size - nmask - 2 - 2 * (nvar + 1);
   }
-  cells->reserve(old_size + definition_.columns.size());
+  Value* out = cells;
   for (const Column& c : definition_.columns) {
+    Value& v = *out++;
     const size_t n = c.number;
     const bool in_row = n < ncols;
     const bool bit = in_row && ((mask[n / 8] >> (n % 8)) & 1) != 0;
     if (c.type == static_cast<uint8_t>(ColumnType::kBoolean)) {
-      cells->emplace_back(std::in_place_type<bool>, bit);
+      v = bit;
       continue;
     }
     if (!bit) {
-      cells->emplace_back();
+      v = Null{};
       continue;
     }
     if (c.fixed()) {
@@ -299,15 +318,15 @@ Status RowDecoder::Decode(std::span<const uint8_t> row, std::vector<Value>* cell
       std::span<const uint8_t> field = row.subspan(offset, width);
       if (c.type == static_cast<uint8_t>(ColumnType::kMemo) ||
           c.type == static_cast<uint8_t>(ColumnType::kOle)) {
-        Status s = DecodeLongValue(c, field, &cells->emplace_back());
+        Status s = DecodeLongValue(c, field, &v);
         if (!s.ok()) return fail(c, s.message().c_str());
-      } else if (!DecodeScalar(c, field, cells)) {
+      } else if (!DecodeScalar(c, field, v)) {
         return fail(c, "is too short for its type");
       }
       continue;
     }
     if (c.var_index >= nvar) {  // written before the column was added
-      cells->emplace_back();
+      v = Null{};
       continue;
     }
     const size_t k = c.var_index;
@@ -321,16 +340,16 @@ Status RowDecoder::Decode(std::span<const uint8_t> row, std::vector<Value>* cell
     switch (static_cast<ColumnType>(c.type)) {
       case ColumnType::kMemo:
       case ColumnType::kOle: {
-        Status s = DecodeLongValue(c, field, &cells->emplace_back());
+        Status s = DecodeLongValue(c, field, &v);
         if (!s.ok()) return fail(c, s.message().c_str());
         break;
       }
       case ColumnType::kText:
       case ColumnType::kBinary:
-        DecodeScalar(c, field, cells);
+        DecodeScalar(c, field, v);
         break;
       default:
-        if (!DecodeScalar(c, field, cells)) return fail(c, "is too short for its type");
+        if (!DecodeScalar(c, field, v)) return fail(c, "is too short for its type");
         break;
     }
   }
@@ -341,9 +360,9 @@ Status RowDecoder::DecodeLongValue(const Column& c, std::span<const uint8_t> fie
   const bool is_text = c.type == static_cast<uint8_t>(ColumnType::kMemo);
   const auto emit = [&](std::span<const uint8_t> data) {
     if (is_text) {
-      AppendStoredText(data, &out->emplace<std::string>());
+      AppendStoredText(data, &ReuseString(*out));
     } else {
-      out->emplace<Bytes>(data.begin(), data.end());
+      ReuseBytes(*out).assign(data.begin(), data.end());
     }
   };
   if (field.empty()) {

@@ -66,9 +66,11 @@ class RowDecoder {
  public:
   RowDecoder(PageFile& pages, const TableDefinition& definition);
 
-  // Appends one Value per column of the definition (in its order) to *cells. On failure
-  // *cells is left with its old size. The message names the column.
-  Status Decode(std::span<const uint8_t> row, std::vector<Value>* cells);
+  // Decodes one Value per column of the definition (in its order) into cells[0..n). A cell
+  // that already holds a string or bytes keeps its capacity, so that a buffer reused for row
+  // after row allocates only when a value outgrows it. On failure the cells hold a partial row;
+  // the message names the column.
+  Status Decode(std::span<const uint8_t> row, Value* cells);
 
  private:
   Status DecodeLongValue(const Column& column, std::span<const uint8_t> field, Value* out);

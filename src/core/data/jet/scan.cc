@@ -13,22 +13,20 @@
 
 namespace quorvane::jet {
 
-Status ScanTable(PageFile& pages, const TableDefinition& definition, Table* out) {
+namespace {
+
+// The scan proper. `sink` provides the cells of the next row (Prepare), takes a decoded row
+// (Commit) and drops a row that failed to decode (Abort), so that a snapshot and a streaming
+// reader share one loop.
+template <typename Sink>
+Status Scan(PageFile& pages, const TableDefinition& definition, Sink& sink) {
   std::vector<uint32_t> data_pages;
   Status s = ReadUsageMap(pages, definition.owned_pages_map, &data_pages);
   if (!s.ok()) return s.WithContext("owned pages");
-  out->columns = definition.columns;
-  out->cells.clear();
-  out->locations.clear();
-  out->fingerprints.clear();
-  // The stored row count may be stale; it only sizes the first allocation, capped by what
-  // the listed pages could hold.
-  const size_t rows_hint =
-      std::min<size_t>(definition.row_count, data_pages.size() * size_t{kMaxRowsPerPage});
-  out->cells.reserve(rows_hint * definition.columns.size());
-  out->locations.reserve(rows_hint);
-  out->fingerprints.reserve(rows_hint);
-
+  // The stored row count may be stale or damaged; it only sizes the first allocation, and never
+  // beyond one cell per byte of the listed pages.
+  const size_t columns = std::max<size_t>(definition.columns.size(), 1);
+  sink.Begin(std::min<size_t>(definition.row_count, data_pages.size() * kPageSize / columns));
   RowDecoder decoder(pages, definition);
   for (uint32_t page_number : data_pages) {
     Page page;
@@ -65,16 +63,73 @@ Status ScanTable(PageFile& pages, const TableDefinition& definition, Table* out)
         if (!s.ok()) return s;
         row = moved.bytes;
       }
-      s = decoder.Decode(row, &out->cells);
+      s = decoder.Decode(row, sink.Prepare());
       if (!s.ok()) {
+        sink.Abort();
         return Status::Corruption("data page " + std::to_string(page_number) + ", row " +
                                   std::to_string(slot) + ": " + s.message());
       }
-      out->locations.push_back(RowLocation{page_number, slot});
-      out->fingerprints.push_back(RowFingerprint(row));
+      s = sink.Commit(RowLocation{page_number, slot}, RowFingerprint(row));
+      if (!s.ok()) return s;
     }
   }
   return Status::Ok();
+}
+
+class SnapshotSink {
+ public:
+  SnapshotSink(Table* table, size_t columns) : table_(table), columns_(columns) {}
+  void Begin(size_t rows_hint) {
+    table_->cells.reserve(rows_hint * columns_);
+    table_->locations.reserve(rows_hint);
+    table_->fingerprints.reserve(rows_hint);
+  }
+  Value* Prepare() {
+    table_->cells.resize(table_->cells.size() + columns_);
+    return table_->cells.data() + table_->cells.size() - columns_;
+  }
+  void Abort() { table_->cells.resize(table_->cells.size() - columns_); }
+  Status Commit(RowLocation location, uint64_t fingerprint) {
+    table_->locations.push_back(location);
+    table_->fingerprints.push_back(fingerprint);
+    return Status::Ok();
+  }
+
+ private:
+  Table* table_;
+  size_t columns_;
+};
+
+class VisitorSink {
+ public:
+  VisitorSink(const RowVisitor& visit, size_t columns) : visit_(visit), row_(columns) {}
+  void Begin(size_t) {}
+  Value* Prepare() { return row_.data(); }
+  void Abort() {}
+  Status Commit(RowLocation location, uint64_t fingerprint) {
+    return visit_(location, fingerprint, std::span<const Value>(row_));
+  }
+
+ private:
+  const RowVisitor& visit_;
+  std::vector<Value> row_;  // reused: its strings keep their capacity from row to row
+};
+
+}  // namespace
+
+Status ScanTable(PageFile& pages, const TableDefinition& definition, Table* out) {
+  out->columns = definition.columns;
+  out->cells.clear();
+  out->locations.clear();
+  out->fingerprints.clear();
+  SnapshotSink sink(out, definition.columns.size());
+  return Scan(pages, definition, sink);
+}
+
+Status ScanTableRows(PageFile& pages, const TableDefinition& definition,
+                     const RowVisitor& visit) {
+  VisitorSink sink(visit, definition.columns.size());
+  return Scan(pages, definition, sink);
 }
 
 namespace {
@@ -119,6 +174,29 @@ Status ReadTable(const std::string& path, std::string_view name, Table* out, Env
   table.name = entry->name;
   table.definition_page = definition.page;
   *out = std::move(table);
+  return Status::Ok();
+}
+
+Status VisitTable(const std::string& path, std::string_view name,
+                  const std::function<void(const std::vector<Column>&)>& on_columns,
+                  const std::function<void(std::span<const Value>)>& on_row, Env& env) {
+  const std::string context = "Cannot open table " + std::string(name) + " in " + path;
+  DatabaseFile db;
+  std::vector<CatalogEntry> catalog;
+  Status s = OpenAndReadCatalog(env, path, &db, &catalog);
+  if (!s.ok()) return s.WithContext(context);
+  const CatalogEntry* entry = FindTable(catalog, name);
+  if (entry == nullptr) return Status::NotFound(context + ": the database has no such table");
+  TableDefinition definition;
+  s = ReadTableDefinition(*db.pages, entry->definition_page(), &definition);
+  if (!s.ok()) return s.WithContext(context);
+  on_columns(definition.columns);
+  s = ScanTableRows(*db.pages, definition,
+                    [&](RowLocation, uint64_t, std::span<const Value> row) {
+                      on_row(row);
+                      return Status::Ok();
+                    });
+  if (!s.ok()) return s.WithContext(context);
   return Status::Ok();
 }
 

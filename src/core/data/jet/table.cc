@@ -40,13 +40,31 @@ int Table::FindColumn(std::string_view wanted) const {
 }
 
 uint64_t RowFingerprint(std::span<const uint8_t> row_bytes) {
-  // FNV-1a, with the length mixed in so that a row that only grew or shrank differs too.
-  uint64_t hash = 14695981039346656037ull ^ row_bytes.size();
-  for (uint8_t b : row_bytes) {
-    hash ^= b;
-    hash *= 1099511628211ull;
+  // Eight bytes at a time (multiply and fold), the length mixed in so that a row that only
+  // grew or shrank differs too. Not cryptographic: it tells our own snapshots apart.
+  constexpr uint64_t kMul = 0x9FB21C651E98DF25ull;
+  const uint8_t* p = row_bytes.data();
+  size_t n = row_bytes.size();
+  uint64_t h = 0x243F6A8885A308D3ull ^ (n * kMul);
+  while (n >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * kMul;
+    h ^= h >> 32;
+    p += 8;
+    n -= 8;
   }
-  return hash;
+  uint64_t tail = 0;
+  if (n > 0 && row_bytes.size() >= 8) {
+    std::memcpy(&tail, p + n - 8, 8);  // the last eight bytes, overlapping the last word
+  } else {
+    for (size_t i = 0; i < n; ++i) tail |= static_cast<uint64_t>(p[i]) << (8 * i);
+  }
+  h = (h ^ tail ^ (uint64_t{n} << 59)) * kMul;
+  h ^= h >> 29;
+  h *= kMul;
+  h ^= h >> 32;
+  return h;
 }
 
 }  // namespace quorvane::jet

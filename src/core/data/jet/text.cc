@@ -1,6 +1,8 @@
 // Jet 4.0 text decoding: see text.h.
 #include "core/data/jet/text.h"
 
+#include <cstring>
+
 namespace quorvane::jet {
 namespace {
 
@@ -51,18 +53,70 @@ void FlushSurrogate(uint16_t* pending_high, std::string* out) {
 }
 
 void AppendUtf16Le(std::span<const uint8_t> bytes, std::string* out) {
-  uint16_t high = 0;
-  size_t n = bytes.size() & ~size_t{1};
+  const size_t units = bytes.size() / 2;
   const uint8_t* p = bytes.data();
-  for (size_t i = 0; i < n; i += 2) {
-    uint16_t unit = static_cast<uint16_t>(p[i] | (p[i + 1] << 8));
-    if (unit < 0x80 && high == 0) {
-      out->push_back(static_cast<char>(unit));
-    } else {
-      AppendCodeUnit(unit, &high, out);
+  const auto unit_at = [p](size_t k) { return static_cast<uint16_t>(p[2 * k] | (p[2 * k + 1] << 8)); };
+  // Plain ASCII, the usual case: four units at a time to check, one allocation.
+  {
+    size_t k = 0;
+    bool ascii = true;
+    for (; k + 4 <= units; k += 4) {
+      uint64_t w;
+      std::memcpy(&w, p + 2 * k, 8);
+      if ((w & 0xFF80FF80FF80FF80ull) != 0) {
+        ascii = false;
+        break;
+      }
+    }
+    for (; ascii && k < units; ++k) ascii = unit_at(k) < 0x80;
+    if (ascii) {
+      const size_t old = out->size();
+      out->resize(old + units);
+      char* d = out->data() + old;
+      for (size_t j = 0; j < units; ++j) d[j] = static_cast<char>(p[2 * j]);
+      return;
     }
   }
-  FlushSurrogate(&high, out);
+  // Otherwise a first pass finds the exact UTF-8 length, so that the string is allocated once.
+  size_t length = 0;
+  for (size_t k = 0; k < units; ++k) {
+    uint16_t u = unit_at(k);
+    if (u < 0x80) {
+      length += 1;
+    } else if (u < 0x800) {
+      length += 2;
+    } else if (u >= 0xD800 && u <= 0xDBFF && k + 1 < units && unit_at(k + 1) >= 0xDC00 &&
+               unit_at(k + 1) <= 0xDFFF) {
+      length += 4;
+      ++k;
+    } else {
+      length += 3;  // also a lone surrogate, as WTF-8
+    }
+  }
+  const size_t old = out->size();
+  out->resize(old + length);
+  char* d = out->data() + old;
+  for (size_t k = 0; k < units; ++k) {
+    uint32_t c = unit_at(k);
+    if (c < 0x80) {
+      *d++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+      *d++ = static_cast<char>(0xC0 | (c >> 6));
+      *d++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c >= 0xD800 && c <= 0xDBFF && k + 1 < units && unit_at(k + 1) >= 0xDC00 &&
+               unit_at(k + 1) <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (unit_at(k + 1) - 0xDC00u);
+      ++k;
+      *d++ = static_cast<char>(0xF0 | (c >> 18));
+      *d++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *d++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *d++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      *d++ = static_cast<char>(0xE0 | (c >> 12));
+      *d++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *d++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
 }
 
 void AppendStoredText(std::span<const uint8_t> bytes, std::string* out) {
@@ -73,18 +127,53 @@ void AppendStoredText(std::span<const uint8_t> bytes, std::string* out) {
     return;
   }
   // Compressed: one byte per character (high byte 0); a 00 byte switches to two-byte units and
-  // back. In two-byte mode a 00 at a unit's start is a switch too, and a lone last byte ends it.
+  // back. Values without a switch, the usual case, are written in one sized pass.
+  uint64_t high = 0, zero = 0;
+  size_t i = 2;
+  for (; i + 8 <= n; i += 8) {  // eight bytes at a time: any byte >= 0x80, any 00
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    high |= w;
+    zero |= (w - 0x0101010101010101ull) & ~w;
+  }
+  for (; i < n; ++i) {
+    high |= p[i];
+    zero |= p[i] == 0 ? 0x80 : 0;
+  }
+  const bool has_switch = (zero & 0x8080808080808080ull) != 0;
+  if (!has_switch && (high & 0x8080808080808080ull) == 0) {  // ASCII: the bytes are the UTF-8
+    out->append(reinterpret_cast<const char*>(p + 2), n - 2);
+    return;
+  }
+  if (!has_switch) {
+    size_t high_bytes = 0;
+    for (size_t k = 2; k < n; ++k) high_bytes += p[k] >> 7;
+    const size_t old = out->size();
+    out->resize(old + (n - 2) + high_bytes);
+    char* d = out->data() + old;
+    for (size_t i = 2; i < n; ++i) {
+      const uint8_t b = p[i];
+      if (b < 0x80) {
+        *d++ = static_cast<char>(b);
+      } else {
+        *d++ = static_cast<char>(0xC0 | (b >> 6));
+        *d++ = static_cast<char>(0x80 | (b & 0x3F));
+      }
+    }
+    return;
+  }
+  // In two-byte mode a 00 at a unit's start is a switch too, and a lone last byte ends it.
   out->reserve(out->size() + n);
   bool compressed = true;
-  uint16_t high = 0;
-  size_t i = 2;
+  uint16_t pending = 0;
+  i = 2;
   while (i < n) {
     uint8_t b = p[i];
     if (b == 0) {
       compressed = !compressed;
       ++i;
     } else if (compressed) {
-      FlushSurrogate(&high, out);
+      FlushSurrogate(&pending, out);
       if (b < 0x80) {
         out->push_back(static_cast<char>(b));
       } else {
@@ -93,13 +182,13 @@ void AppendStoredText(std::span<const uint8_t> bytes, std::string* out) {
       }
       ++i;
     } else if (n - i >= 2) {
-      AppendCodeUnit(static_cast<uint16_t>(b | (p[i + 1] << 8)), &high, out);
+      AppendCodeUnit(static_cast<uint16_t>(b | (p[i + 1] << 8)), &pending, out);
       i += 2;
     } else {
       break;
     }
   }
-  FlushSurrogate(&high, out);
+  FlushSurrogate(&pending, out);
 }
 
 }  // namespace quorvane::jet

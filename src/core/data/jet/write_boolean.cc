@@ -60,7 +60,8 @@ Status WriteBoolean(const std::string& path, Table* snapshot, size_t row,
     return Status::Conflict(context + ": the table no longer exists");
   }
   if (entry->definition_page() != snapshot->definition_page) {
-    return Status::Conflict(context + ": the table was replaced since it was read (its "
+    return Status::Conflict(context +
+                            ": the table was replaced since it was read (its "
                             "definition moved from page " +
                             std::to_string(snapshot->definition_page) + " to page " +
                             std::to_string(entry->definition_page()) + ")");
