@@ -180,7 +180,9 @@ def main():
         "",
         f"Made by `bench/table_read.py` on {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}.",
         f"Machine: {cpu}, {os.cpu_count()} CPUs, {platform.system()} {platform.release()}; "
-        f"{mdbtools_version}; node {node_version}.",
+        f"{mdbtools_version}; node {node_version}. Load average when done: "
+        f"{', '.join(f'{x:.1f}' for x in os.getloadavg())} (wall times on a loaded machine are "
+        "noisy; the instruction counts are not).",
         "",
         f"File: created by `quorvane-db create`, 30 000 ads and 100 000 rooms, "
         f"{file_size / 1048576:.1f} MiB. Command: `READER FILE ROOMS > /dev/null`, whole "

@@ -18,6 +18,7 @@ test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox xdotool xclip x11-utils imagemagick
   mdbtools valgrind
+  desktop-file-utils appstream groff-base dpkg-dev
   nodejs npm
 )
 

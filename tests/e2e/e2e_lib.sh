@@ -103,3 +103,67 @@ expect_nothing_left() {
   left=$(marked_processes)
   [ -z "$left" ] || fail "processes left after the end: $(for p in $left; do cat "/proc/$p/comm"; done | tr '\n' ' ')"
 }
+
+# Waits up to $1 seconds until the command after it succeeds; fails with the message $2
+# otherwise, or as soon as the program has ended.
+wait_until() {
+  local deadline=$((SECONDS + $1)) message=$2
+  shift 2
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || fail "$message"
+    [ -z "$pid" ] || kill -0 "$pid" 2>/dev/null || fail "the program ended early; $message"
+    sleep 0.1
+  done
+}
+
+# Creates the database from the description $1 in a temporary XDG_DATA_HOME; sets `database`.
+create_database() {
+  export XDG_DATA_HOME="$work/data"
+  database="$XDG_DATA_HOME/quorvane/Tessaly.mdb"
+  mkdir -p "$(dirname "$database")"
+  "$quorvane_db" create "$1" "$database" >/dev/null || fail "quorvane-db create failed"
+}
+
+# Starts request_log_server.mjs and makes it the web engine's proxy, so that every page the
+# program asks for, whatever its host, is logged: "HOST PATH" lines in $work/requests and
+# "MILLISECONDS HOST PATH" lines in $work/timed-requests. Sets `server_pid` and `port`.
+# (Qt splits QTWEBENGINE_CHROMIUM_FLAGS at spaces, which --host-resolver-rules cannot live
+# with; a proxy needs no spaces.)
+start_request_server() {
+  node "$(dirname "${BASH_SOURCE[0]}")/request_log_server.mjs" "$work/port" "$work/requests" \
+    "$work/timed-requests" >"$work/server.log" 2>&1 &
+  server_pid=$!
+  for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
+  [ -s "$work/port" ] || fail "the HTTP server did not start"
+  port=$(head -n 1 "$work/port")
+  touch "$work/requests" "$work/timed-requests"
+  # No other proxy may take the requests elsewhere.
+  unset http_proxy https_proxy all_proxy no_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY NO_PROXY
+  export QTWEBENGINE_CHROMIUM_FLAGS="--proxy-server=http://127.0.0.1:$port"
+}
+
+# The requests logged so far, on one line, for messages.
+requests_seen() { tr '\n' ';' <"$work/requests"; }
+
+# How many requests for "HOST PATH" $1 the server has logged.
+request_count() { grep -cxF "$1" "$work/requests" || true; }
+
+# Starts the program, clicks I AGREE in the agreement window and waits for the main window,
+# maximized; sets `main` to its id.
+open_main_window() {
+  local agreement
+  start_program
+  agreement=$(agreement_window) || exit 1
+  xdotool mousemove --window "$agreement" "$(centre 5760 1815)" "$(centre 9840 855)" click 1
+  main=$(find_window 60 'Quorvane - Version 1\.0') || fail "the main window did not appear"
+  for _ in $(seq 50); do is_maximized "$main" && break; sleep 0.1; done
+  is_maximized "$main" || fail "the main window is not maximized"
+}
+
+# Closes the main window and expects the program to end with status 0, leaving nothing behind.
+close_main_window() {
+  xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4
+  wait_for_exit 30 || fail "the program did not end when its main window was closed"
+  [ "$status" = 0 ] || fail "exit status $status after closing the main window"
+  expect_nothing_left
+}

@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
 
 #include "core/data/jet/jet.h"
+#include "core/data/jet/header.h"
 #include "core/data/jet/mem_env.h"
+#include "core/data/jet/page_format.h"
 #include "test_db.h"
 #include "test_support.h"
 
@@ -109,6 +112,85 @@ TEST(RefusedFiles, TablesAreFoundCaseInsensitively) {
   ASSERT_OK(ReadTable(Fixture("v2000-test.mdb"), "tABLE1", &table));
   EXPECT_EQ(table.name, "Table1");
   EXPECT_EQ(table.row_count(), 2u);
+}
+
+// The same refusals on hand-made headers, so that they hold without the Access fixtures.
+TEST(Header, RefusesWhatIsNotAPlainJet4File) {
+  struct Case {
+    const char* name;
+    Status::Code code;
+    const char* reason;
+    std::function<void(std::vector<uint8_t>&)> damage;
+  };
+  const auto masked = [](std::vector<uint8_t>& f, size_t offset, uint8_t plain) {
+    f[offset] = plain ^ HeaderMask()[offset - kHeaderMaskedOffset];
+  };
+  // clang-format off
+  const Case kCases[] = {
+    {"valid",         Status::Code::kOk,           "", [](auto&) {}},
+    {"Jet 3 version", Status::Code::kNotSupported, "Jet 3 (Access 97)", [](auto& f) { f[kHeaderVersionOffset] = 0; }},
+    {"ACE version",   Status::Code::kNotSupported, "(ACE) files are not supported", [](auto& f) { f[kHeaderVersionOffset] = 3; }},
+    {"ACE name",      Status::Code::kNotSupported, "(ACE) files are not supported",
+     [](auto& f) { std::memcpy(f.data() + 4, "Standard ACE DB", 15); }},
+    {"MSISAM",        Status::Code::kNotSupported, "MSISAM",
+     [](auto& f) { std::memcpy(f.data() + 4, "MSISAM Database", 15); }},
+    {"first byte",    Status::Code::kCorruption,   "not a Jet database", [](auto& f) { f[0] = 1; }},
+    {"engine name",   Status::Code::kCorruption,   "not a Jet database", [](auto& f) { f[5] ^= 0x20; }},
+    {"page key",      Status::Code::kNotSupported, "encrypted",
+     [&](auto& f) { masked(f, kHeaderDbKeyOffset + 1, 0x12); }},
+    {"password",      Status::Code::kNotSupported, "protected by a database password",
+     [&](auto& f) { masked(f, kHeaderPasswordOffset, 'p'); }},
+    {"last password byte", Status::Code::kNotSupported, "protected by a database password",
+     [&](auto& f) { masked(f, kHeaderPasswordOffset + kHeaderPasswordSize - 1, 1); }},
+    {"two pages",     Status::Code::kCorruption,   "fewer than the 3 pages", [](auto& f) { f.resize(2 * kPageSize); }},
+    {"partial page",  Status::Code::kCorruption,   "not a whole number", [](auto& f) { f.resize(f.size() - 1); }},
+    {"empty",         Status::Code::kCorruption,   "the file is empty", [](auto& f) { f.clear(); }},
+    {"a few bytes",   Status::Code::kCorruption,   "not a Jet database", [](auto& f) { f.resize(10); }},
+  };
+  // clang-format on
+  DbBuilder b;
+  b.AddTable("T", {{"ID", 0x04, 0, true, 0, 0, 4}});
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> file = b.Build();
+    c.damage(file);
+    std::vector<uint8_t> head(file.begin(), file.begin() + static_cast<ptrdiff_t>(std::min(file.size(), kPageSize)));
+    Status s = CheckHeader(head, file.size());
+    EXPECT_EQ(s.code(), c.code) << s.message();
+    EXPECT_NE(s.message().find(c.reason), std::string::npos) << s.message();
+  }
+}
+
+// The creation date seeds the password mask: a set date with the matching pattern is no
+// password, and the same date without it is one.
+TEST(Header, PasswordMaskFollowsTheCreationDate) {
+  DbBuilder b;
+  std::vector<uint8_t> file = b.Build();
+  const double date = 44568.68;  // pattern 18 AE 00 00
+  uint64_t bits;
+  std::memcpy(&bits, &date, sizeof bits);
+  const auto& mask = HeaderMask();
+  for (size_t i = 0; i < 8; ++i) {
+    size_t at = kHeaderCreationDateOffset + i;
+    file[at] = static_cast<uint8_t>(bits >> (8 * i)) ^ mask[at - kHeaderMaskedOffset];
+  }
+  std::vector<uint8_t> head(file.begin(), file.begin() + kPageSize);
+  EXPECT_TRUE(CheckHeader(head, file.size()).IsNotSupported());
+  const uint8_t kPattern[4] = {0x18, 0xAE, 0x00, 0x00};
+  for (size_t i = 0; i < kHeaderPasswordSize; ++i) {
+    size_t at = kHeaderPasswordOffset + i;
+    head[at] = kPattern[i % 4] ^ mask[at - kHeaderMaskedOffset];
+  }
+  EXPECT_OK(CheckHeader(head, file.size()));
+}
+
+// Jackcess ships the mask as a table; its first bytes are the RC4 output we compute.
+TEST(Header, MaskIsTheRc4Keystream) {
+  const auto& mask = HeaderMask();
+  EXPECT_EQ(mask[0], 0xB5);
+  EXPECT_EQ(mask[1], 0x6F);
+  EXPECT_EQ(mask[2], 0x03);
+  EXPECT_EQ(mask[3], 0x62);
 }
 
 TEST(RefusedFiles, FailingReadsAreIOErrors) {

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The banner's rotation end to end: the built program, on the display that with_display.sh
+# provides, shows three ads of 2, 3 and 2 seconds served by request_log_server.mjs, which logs
+# when each request arrives. After I AGREE the banner asks for the ads in the table's order, at
+# 0, 2, 5, 7, 9, 12, 14 and 16 seconds from the first ad's request, each within 250 ms: more than
+# two full rounds. Times are taken relative to that first request, so the web engine's start-up
+# does not count, and they are absolute, not from one request to the next, so that drift counts.
+#   ad_rotation_e2e.sh QUORVANE QUORVANE_DB
+#
+# Each wrap hands the first ad to AdBrowser twice in a row, by two Navigate calls with the same
+# address within one handler. The server sends no-store, so nothing comes from a cache, yet it
+# sees the first ad asked for once per wrap: the second Navigate replaces the first navigation
+# before that one has sent its request. The same holds at start, where the load hands over the
+# first ad, the last and the first again in one handler: one request, for the first ad. The
+# test expects exactly that, one request per ad shown; a second request for the same ad would
+# come within milliseconds of the first and fail the test as an ad out of order.
+set -u
+
+case_name=ad_rotation
+quorvane=$1
+quorvane_db=$2
+
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
+
+cat >"$work/description.json" <<EOF2
+{
+  "agreement": "Agreement for the ad rotation's end-to-end test.",
+  "accepted": false,
+  "ads": [
+    {"url": "http://ads.quorvane.test/ad-1.html", "seconds": 2},
+    {"url": "http://ads.quorvane.test/ad-2.html", "seconds": 3},
+    {"url": "http://ads.quorvane.test/ad-3.html", "seconds": 2}
+  ],
+  "rooms": [
+    {"name": "Lobby", "url": "http://rooms.quorvane.test/lobby.html"}
+  ]
+}
+EOF2
+create_database "$work/description.json"
+
+# The expected requests, "MILLISECONDS PATH" from the first ad's request.
+expected="0 /ad-1.html
+2000 /ad-2.html
+5000 /ad-3.html
+7000 /ad-1.html
+9000 /ad-2.html
+12000 /ad-3.html
+14000 /ad-1.html
+16000 /ad-2.html"
+tolerance_ms=250
+wanted=$(wc -l <<<"$expected")
+
+start_request_server
+open_main_window
+
+ad_requests() { awk '$2 == "ads.quorvane.test" { print $1, $3 }' "$work/timed-requests"; }
+enough_ad_requests() { [ "$(ad_requests | wc -l)" -ge "$wanted" ]; }
+wait_until 30 "no ad was requested: $(requests_seen)" [ -n "$(ad_requests)" ]
+# The last expected request is due 16 s after the first; a request out of place shows as well
+# when it has come, so waiting is for the count alone.
+wait_until 30 "only $(ad_requests | wc -l) of $wanted ad requests came: $(requests_seen)" \
+  enough_ad_requests
+close_main_window
+
+report=$(ad_requests | head -n "$wanted" | awk -v tolerance="$tolerance_ms" '
+  NR == FNR { want_ms[FNR] = $1; want_path[FNR] = $2; next }
+  FNR == 1 { start = $1 }
+  {
+    at = $1 - start
+    error = at - want_ms[FNR]
+    verdict = "ok"
+    if ($2 != want_path[FNR]) verdict = "WRONG AD, expected " want_path[FNR]
+    else if (error > tolerance || error < -tolerance) verdict = "OFF BY MORE THAN " tolerance " ms"
+    if (verdict != "ok") bad = 1
+    printf "  %8.1f ms %-12s expected %5d ms, error %+7.1f ms  %s\n", at, $2, want_ms[FNR], error, verdict
+  }
+  END { exit bad }' <(echo "$expected") -)
+verdict=$?
+echo "ad requests, from the first:"
+echo "$report"
+[ "$verdict" = 0 ] || fail "the ads were not requested as expected"
+echo "PASS ($case_name)"
