@@ -19,6 +19,7 @@ import json
 import os
 import platform
 import re
+import resource
 import shutil
 import statistics
 import subprocess
@@ -52,14 +53,20 @@ def create(tool, folder, name, ads, rooms):
 
 
 def wall_times(commands, runs):
-    """Median wall time in seconds of each command (a dict name -> argv), runs interleaved."""
-    times = {name: [] for name in commands}
+    """Median (wall, user CPU, system CPU) seconds of each command (a dict name -> argv), the
+    runs interleaved."""
+    times = {name: ([], [], []) for name in commands}
     for _ in range(runs):
         for name, argv in commands.items():
+            before = resource.getrusage(resource.RUSAGE_CHILDREN)
             start = time.perf_counter()
             subprocess.run(argv, stdout=subprocess.DEVNULL, check=True)
-            times[name].append(time.perf_counter() - start)
-    return {name: statistics.median(t) for name, t in times.items()}
+            wall = time.perf_counter() - start
+            after = resource.getrusage(resource.RUSAGE_CHILDREN)
+            times[name][0].append(wall)
+            times[name][1].append(after.ru_utime - before.ru_utime)
+            times[name][2].append(after.ru_stime - before.ru_stime)
+    return {name: tuple(statistics.median(x) for x in t) for name, t in times.items()}
 
 
 def instructions(argv, folder, profile=None):
@@ -153,6 +160,8 @@ def main():
         file_size = os.path.getsize(big)
         file_growth_per_row = (file_size - os.path.getsize(small)) / 90000
 
+    cpu_times = {name: (m[1], m[2]) for name, m in medians.items()}
+    medians = {name: m[0] for name, m in medians.items()}
     ours = medians["quorvane-db dump"]
     vs_mdb_json = medians["mdb-json"] / ours
     vs_oracle = medians["jet-oracle (mdb-reader)"] / ours
@@ -190,13 +199,22 @@ def main():
         f"`quorvane-db dump` and the jet-oracle print the same bytes: "
         f"{'yes' if same_as_oracle else 'NO'}.",
         "",
-        "| reader | median wall time | quorvane-db is faster by | goal |",
-        "|---|---:|---:|---|",
-        f"| quorvane-db dump | {ours * 1000:.1f} ms | | |",
-        f"| mdb-json (mdbtools) | {medians['mdb-json'] * 1000:.1f} ms | {vs_mdb_json:.1f}x | "
-        f"at least {GOAL_VS_MDB_JSON:.0f}x: {verdict(vs_mdb_json >= GOAL_VS_MDB_JSON)} |",
+        "| reader | median wall time | user CPU | system CPU | quorvane-db is faster by "
+        "| goal |",
+        "|---|---:|---:|---:|---:|---|",
+    ]
+
+    def cpu(name):
+        user, system = cpu_times[name]
+        return f"{user * 1000:.1f} ms | {system * 1000:.1f} ms"
+
+    lines += [
+        f"| quorvane-db dump | {ours * 1000:.1f} ms | {cpu('quorvane-db dump')} | | |",
+        f"| mdb-json (mdbtools) | {medians['mdb-json'] * 1000:.1f} ms | {cpu('mdb-json')} | "
+        f"{vs_mdb_json:.1f}x | at least {GOAL_VS_MDB_JSON:.0f}x: "
+        f"{verdict(vs_mdb_json >= GOAL_VS_MDB_JSON)} |",
         f"| jet-oracle (mdb-reader) | {medians['jet-oracle (mdb-reader)'] * 1000:.1f} ms | "
-        f"{vs_oracle:.1f}x | at least {GOAL_VS_ORACLE:.0f}x: "
+        f"{cpu('jet-oracle (mdb-reader)')} | {vs_oracle:.1f}x | at least {GOAL_VS_ORACLE:.0f}x: "
         f"{verdict(vs_oracle >= GOAL_VS_ORACLE)} |",
         "",
         "Instructions (callgrind, total Ir of the whole process) and peak memory (max RSS):",

@@ -12,6 +12,7 @@ shift
 if [ "${1:-}" = --no-build ]; then
   shift
 else
-  cmake --build "$build" --target quorvane quorvane-db bench_bare_rotation
+  cmake --build "$build" --target quorvane quorvane-db bench_bare_rotation \
+    bench_navigate_log
 fi
 bash "$root/tests/qt/with_display.sh" python3 "$here/timer_bench.py" "$build" "$@"

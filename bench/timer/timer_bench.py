@@ -1,27 +1,29 @@
 #!/usr/bin/env python3
 """Timer accuracy of the ad rotation: the built program's real Qt timer over 100 ads, with every
-CPU kept busy by other processes.
+CPU kept busy by other processes, against the same rotation in a bare Qt program.
 
 Usage (on a display with a window manager; run.sh provides one):
   bench/timer/timer_bench.py BUILD_DIR [--loads busy[,idle]] [--programs quorvane[,bare]]
-                             [--out FILE]
+                             [--ads N] [--out FILE]
 
 The database holds 100 ads of 1 to 3 seconds, in runs of equal intervals (so that some advances
 restart the timer and some do not), each ad at its own address. Every page is served by a local
-HTTP server (the web engine's proxy) that logs each request's time.monotonic(). The program is
-started, I AGREE is clicked, and the run lasts until the second round's second ad is requested.
+HTTP server (the web engine's proxy) that logs each request's time.monotonic(); each address
+handed to a web view is logged with the same clock by libbench_navigate_log.so (LD_PRELOAD, a
+wrapper of QWebEngineView::setUrl). The program is started, I AGREE is clicked, and the run
+lasts until the second round's second ad is requested.
 
-An ad's measured display time is the time between the request for its page and the request
-for the next ad's page; its expected time is its interval. An advance that changes the interval
-restarts the timer (a full period from the moment it is enabled again), so a restarted ad may be
-longer by the latency of the handler that restarted it; the wrap always restarts (the interval
-field passes through the empty text). The first ad of the first round is left out: its start is
-the web engine's start-up. Measured: ads 2..100 of round 1 and ad 1 of round 2 (one full round,
-each ad once); the drift is that round's length minus the sum of the intervals.
+An ad's measured display time is the time from its address to the next ad's, at either point;
+its expected time is its interval. An advance that changes the interval restarts the timer (a
+full period from the moment it is enabled again), so a restarted ad may be longer by the
+latency of the tick that restarted it; the wrap always restarts (the interval field passes
+through the empty text). Measured: ads 2..100 of round 1 and ad 1 of round 2 (one full round,
+each ad once; the first showing of ad 1 starts with the web engine's start-up); the drift is
+that round's length minus the sum of the intervals.
 
-The same is measured for bench_bare_rotation, the same rotation in a bare Qt program (a precise
-QTimer, a QWebEngineView, the same restart rule, no database): what it shows is the share of Qt,
-the web engine and the machine, and the difference is the program's own.
+bench_bare_rotation runs the same rotation in a bare Qt program (a precise QTimer, a
+QWebEngineView, the same restart rule, no database): its figures are the share of Qt, the web
+engine and the machine; the difference is the program's own.
 """
 
 import argparse
@@ -100,15 +102,20 @@ def ad_requests(requests):
 
 
 def measure(build, seconds, load_kind, program):
+    """Runs one rotation; returns {"view": ..., "server": ...}, each (rows, drift_ms)."""
     bin_dir = os.path.join(build, "bin")
     folder = tempfile.mkdtemp(prefix="quorvane-bench-timer.")
     server = harness.RequestLog()
     load = []
     process = None
+    navigate_log = os.path.join(folder, "navigate.log")
     try:
         env = harness.web_environment(folder, server.port)
         harness.create_database(os.path.join(bin_dir, "quorvane-db"), folder,
                                 description(seconds))
+        program_env = dict(env)
+        program_env["LD_PRELOAD"] = os.path.join(bin_dir, "libbench_navigate_log.so")
+        program_env["QUORVANE_BENCH_NAVIGATE_LOG"] = navigate_log
         if load_kind == "busy":
             load = start_load()
             time.sleep(1)
@@ -117,7 +124,7 @@ def measure(build, seconds, load_kind, program):
                        "http://ads.quorvane.test/ad-%1.html", ",".join(map(str, seconds))]
         else:
             command = [os.path.join(bin_dir, "quorvane")]
-        process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
+        process = subprocess.Popen(command, env=program_env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
         if program != "bare":
             window = harness.find_window("Quorvane - Version 1\\.0 - User Agreement", process,
@@ -128,12 +135,9 @@ def measure(build, seconds, load_kind, program):
             subprocess.run(["xdotool", "mousemove", "--window", window, str(harness.AGREE_X),
                             str(harness.AGREE_Y), "click", "1"], check=True)
         # The run ends with the second round's second ad.
-        expected_length = sum(seconds) + seconds[0]
-        deadline = time.monotonic() + expected_length + 60
+        deadline = time.monotonic() + sum(seconds) + seconds[0] + 60
         while time.monotonic() < deadline:
-            seen = ad_requests(server.snapshot())
-            firsts = [k for k, (_, i) in enumerate(seen) if i == 1]
-            if len(firsts) >= 2:
+            if [i for _, i in ad_requests(server.snapshot())].count(1) >= 2:
                 break
             if process.poll() is not None:
                 raise RuntimeError(f"the program ended with status {process.returncode}")
@@ -146,15 +150,27 @@ def measure(build, seconds, load_kind, program):
             harness.end_process_tree(process)
         end_load(load)
         server.stop()
+        handed = []
+        if os.path.exists(navigate_log):
+            with open(navigate_log, encoding="utf-8") as f:
+                for line in f:
+                    ns, _, url = line.strip().partition(" ")
+                    path = "/" + url.split("://", 1)[-1].partition("/")[2]
+                    handed.append((int(ns) / 1e9, "", path))
         shutil.rmtree(folder, ignore_errors=True)
+    if not handed:
+        raise RuntimeError("the navigation log is empty (LD_PRELOAD of the logger failed?)")
+    return {"view": one_round(ad_requests(handed), seconds),
+            "server": one_round(ad_requests(server.snapshot()), seconds)}
 
-    seen = ad_requests(server.snapshot())
+
+def one_round(seen, seconds):
+    """Rows and drift of the round from the first round's second ad to the second round's."""
     start = next(k for k, (_, i) in enumerate(seen) if i == 1)
     round_ = seen[start:start + ADS + 1]
     order = [i for _, i in round_]
-    wanted = list(range(1, ADS)) + [0, 1]
-    if order != wanted:
-        raise RuntimeError(f"ads requested out of order: {order}")
+    if order != list(range(1, ADS)) + [0, 1]:
+        raise RuntimeError(f"ads out of order: {order}")
     rows = []
     for k in range(ADS):
         (t0, i), (t1, _) = round_[k], round_[k + 1]
@@ -186,48 +202,53 @@ def stats_row(name, s):
 
 
 def main():
+    global ADS
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
     parser.add_argument("--loads", default="busy")
     parser.add_argument("--programs", default="quorvane,bare")
+    parser.add_argument("--ads", type=int, default=ADS, help="fewer for a quick try")
     parser.add_argument("--out", default=os.path.join(os.path.dirname(__file__), "..",
                                                       "results", "timer.md"))
     args = parser.parse_args()
+    ADS = args.ads
     build = os.path.abspath(args.build)
     seconds = intervals()
     restarts = sum(1 for i in range(ADS) if i == 0 or seconds[i] != seconds[i - 1])
-    sections = []
-    verdicts = []
-    runs = [(kind, program) for kind in args.loads.split(",")
-            for program in args.programs.split(",")]
-    for kind, program in runs:
-        print(f"{kind}, {program}: {sum(seconds) + seconds[0]} s of rotation", flush=True)
-        rows, drift = measure(build, seconds, kind, program)
-        name = "quorvane" if program == "quorvane" else "bench_bare_rotation"
-        all_stats = stats(rows)
-        restarted = stats([r for r in rows if r["restarted"]])
-        kept = stats([r for r in rows if not r["restarted"]])
-        worst = abs(all_stats["worst"])
-        verdicts.append(f"{name}, {kind}: worst {worst:.1f} ms, drift {drift:+.1f} ms "
-                        f"({'met' if worst <= GOAL_WORST_MS else 'NOT met'})")
-        load_text = (f"{len(os.sched_getaffinity(0))} `yes >/dev/null` processes (one per CPU) "
-                     "running throughout" if kind == "busy" else "no other load")
-        table = "\n".join(
-            f"| {r['ad']} | {r['interval']} | {'yes' if r['restarted'] else 'no'} "
-            f"| {r['measured']:.4f} | {r['error_ms']:+.2f} |" for r in rows)
-        sections.append(f"""## {name}, {kind} machine: {load_text}
-
-Error per ad (measured display time minus interval, ms):
+    names = {"quorvane": "quorvane", "bare": "bench_bare_rotation"}
+    points = {"view": "web view (address handed over)", "server": "HTTP server (request)"}
+    summary_rows, sections, verdicts = [], [], []
+    for kind in args.loads.split(","):
+        for program in args.programs.split(","):
+            print(f"{kind}, {program}: {sum(seconds) + seconds[0]} s of rotation", flush=True)
+            results = measure(build, seconds, kind, program)
+            name = names[program]
+            for point, (rows, drift) in results.items():
+                s_all = stats(rows)
+                s_restart = stats([r for r in rows if r["restarted"]])
+                s_kept = stats([r for r in rows if not r["restarted"]])
+                worst = abs(s_all["worst"])
+                summary_rows.append(
+                    f"| {name} | {kind} | {points[point]} | {s_all['mean']:+.2f} "
+                    f"| {s_all['mean_abs']:.2f} | {s_all['worst']:+.2f} | {drift:+.1f} "
+                    f"| {drift / restarts:+.2f} | {s_kept['mean']:+.2f} |")
+                if point == "view":
+                    verdicts.append(
+                        f"{name}, {kind}, at the web view: worst {worst:.1f} ms "
+                        f"({'met' if worst <= GOAL_WORST_MS else 'NOT met'}), "
+                        f"drift {drift:+.1f} ms ({drift / restarts:+.2f} ms a restart)")
+                table = "\n".join(
+                    f"| {r['ad']} | {r['interval']} | {'yes' if r['restarted'] else 'no'} "
+                    f"| {r['measured']:.4f} | {r['error_ms']:+.2f} |" for r in rows)
+                sections.append(f"""### {name}, {kind} machine, at the {points[point]}
 
 | ads | n | mean | mean of abs | worst | stdev |
 |---|---|---|---|---|---|
-{stats_row("all", all_stats)}
-{stats_row("timer restarted at their start", restarted)}
-{stats_row("timer not restarted", kept)}
+{stats_row("all", s_all)}
+{stats_row("timer restarted at their start", s_restart)}
+{stats_row("timer not restarted", s_kept)}
 
-Worst error {worst:.2f} ms (goal at most {GOAL_WORST_MS:.0f} ms: {"met" if worst <= GOAL_WORST_MS else "NOT met"}).
-Drift after the round (actual total minus the sum of the intervals, {sum(seconds)} s):
-**{drift:+.2f} ms** over {restarts} restarts ({drift / restarts:+.3f} ms a restart).
+Drift after the round: {drift:+.2f} ms over {restarts} restarts.
 
 <details><summary>Every ad</summary>
 
@@ -236,26 +257,49 @@ Drift after the round (actual total minus the sum of the intervals, {sum(seconds
 {table}
 
 </details>
+
 """)
+    load_text = (f"{len(os.sched_getaffinity(0))} `yes >/dev/null` processes, one per CPU, "
+                 "started before the program and running throughout")
     text = f"""# Timer benchmark (ad rotation on the real timer)
 
 Date: {datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M UTC}. Machine: {harness.machine()}.
 Display: Xvfb 1280x1024x24 at 96 dpi with openbox (tests/qt/with_display.sh),
 QT_QUICK_BACKEND=software{", QTWEBENGINE_DISABLE_SANDBOX=1 (root)" if os.geteuid() == 0 else ""}.
-Build: `{build}`. Produced by `bench/timer/run.sh BUILD_DIR`.
+Build: `{build}`. Produced by `bench/timer/run.sh BUILD_DIR`. Busy machine: {load_text}.
 
-Method: a database of {ADS} ads (intervals 1 to 3 s in runs of equal values, {sum(seconds)} s in
-all; {restarts} of the {ADS} advances change the interval and so restart the timer, the wrap
-included), each ad at its own address on a local HTTP server (the web engine's proxy, pages
-sent with `Cache-Control: no-store`) that logs each request's `time.monotonic()`. After I AGREE,
-an ad's display time is the time between the request for its page and the request for the
-next ad's page. One full round is measured, each ad once: ads 2 to 100 of the first round and
-ad 1 of the second (the first ad's first showing starts with the web engine's start-up and is
-left out). Expected display time: the ad's interval; a restart adds the latency of the handler
-that restarted the timer, which the restarted/not restarted split shows. The measured times
-include the web engine's own delay from `Navigate` to the request, at both ends of each ad.
+## Method
 
-Result: {"; ".join(verdicts)}.
+A database of {ADS} ads, intervals 1 to 3 s in runs of equal values ({sum(seconds)} s in all;
+{restarts} of the {ADS} advances change the interval and so restart the timer, the wrap
+included, as the interval field passes through the empty text), each ad at its own address.
+Every page comes from a local HTTP server (the web engine's proxy; `Cache-Control: no-store`)
+that logs each request's `time.monotonic()`. Each address handed to a web view is also logged,
+with the same clock, by `libbench_navigate_log.so`, preloaded into the program (LD_PRELOAD;
+it wraps `QWebEngineView::setUrl`): that is the rotation's own timing, without the web engine's
+way from the view to the network, which the server's times include at both ends of each ad.
+
+An ad's display time is the time from its address to the next ad's; the expected time is its
+interval. A restart counts a full period from the moment the timer is enabled again, so an ad
+whose start restarted the timer may be longer by the latency of the tick that restarted it;
+the drift after the round (its length minus the sum of the intervals) may grow by that much a
+restart, and no more. One full round is measured, each ad once: ads 2 to 100 of the first
+round and ad 1 of the second (the first showing of ad 1 starts with the web engine's start-up
+and is left out). `bench_bare_rotation` runs the same rotation in a bare Qt program (a precise
+1000 ms QTimer, one QWebEngineView, the same restart rule, no database) under the same load:
+its figures are the share of Qt, the web engine and the machine.
+
+## Result
+
+{chr(10).join("- " + v for v in verdicts)}
+
+Goal: worst error at most {GOAL_WORST_MS:.0f} ms; no drift beyond the restarts' latency.
+
+| program | load | measured at | mean error (ms) | mean of abs | worst | drift (ms) | drift a restart | mean error without restart |
+|---|---|---|---|---|---|---|---|---|
+{chr(10).join(summary_rows)}
+
+## Details
 
 {"".join(sections)}"""
     os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)

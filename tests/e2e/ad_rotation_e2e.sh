@@ -73,8 +73,15 @@ report=$(ad_requests | head -n "$wanted" | awk -v tolerance="$tolerance_ms" '
     else if (error > tolerance || error < -tolerance) verdict = "OFF BY MORE THAN " tolerance " ms"
     if (verdict != "ok") bad = 1
     printf "  %8.1f ms %-12s expected %5d ms, error %+7.1f ms  %s\n", at, $2, want_ms[FNR], error, verdict
+    if (FNR == 2) second = error
+    last = error
   }
-  END { exit bad }' <(echo "$expected") -)
+  END {
+    # The errors share one offset, the delay of the very first request in the web engine,
+    # which starts up with it; what changes from the second request to the last is drift.
+    printf "  offset of the first request against the rest %+.1f ms, drift after it %+.1f ms\n", -second, last - second
+    exit bad
+  }' <(echo "$expected") -)
 verdict=$?
 echo "ad requests, from the first:"
 echo "$report"

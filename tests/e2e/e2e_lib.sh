@@ -1,6 +1,8 @@
 # Shared by the end-to-end scripts: a temporary folder, the program started with a mark in its
-# environment (so that every process it starts can be found, and ended, by that mark), and
-# waiting for its windows and its end. Sourced; expects `case_name` to be set.
+# environment (so that every process it starts can be found, and ended, by that mark), waiting
+# for its windows, for conditions and for its end, the database, and the logging HTTP server
+# that serves the web views. Sourced; expects `case_name`, `quorvane` and `quorvane_db` to be
+# set.
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-e2e.XXXXXX")
 pid=""

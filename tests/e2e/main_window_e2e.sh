@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The built program's main window end to end: every page the web views ask for goes to a local
-# HTTP server that logs each request. The server is the web engine's proxy (--proxy-server), so
-# whatever host a page is on, the request reaches it with that host named; Qt splits
-# QTWEBENGINE_CHROMIUM_FLAGS at spaces, which --host-resolver-rules cannot live with.
+# HTTP server that logs each request. The server is the web engine's proxy (e2e_lib.sh's
+# start_request_server), so whatever host a page is on, the request reaches it with that host
+# named.
 #   main_window_e2e.sh CASE QUORVANE QUORVANE_DB INSTRUCTIONS_HOST [SCREENSHOT]
 # CASE is one of:
 #   requests  after I AGREE the main window shows maximized, ChatBrowser asks the instructions
@@ -22,9 +22,6 @@ screenshot=${5:-}
 
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 
-export XDG_DATA_HOME="$work/data"
-database="$XDG_DATA_HOME/quorvane/Tessaly.mdb"
-mkdir -p "$(dirname "$database")"
 checksum=""
 [ "$case_name" = mismatch ] && checksum=', "checksum": "12345"'
 cat >"$work/description.json" <<EOF
@@ -40,20 +37,8 @@ cat >"$work/description.json" <<EOF
   ]$checksum
 }
 EOF
-"$quorvane_db" create "$work/description.json" "$database" >/dev/null ||
-  fail "quorvane-db create failed"
-
-node "$(dirname "${BASH_SOURCE[0]}")/request_log_server.mjs" "$work/port" "$work/requests" \
-  >"$work/server.log" 2>&1 &
-server_pid=$!
-for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
-[ -s "$work/port" ] || fail "the HTTP server did not start"
-port=$(head -n 1 "$work/port")
-touch "$work/requests"
-
-# No other proxy may take the requests elsewhere.
-unset http_proxy https_proxy all_proxy no_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY NO_PROXY
-export QTWEBENGINE_CHROMIUM_FLAGS="--proxy-server=http://127.0.0.1:$port"
+create_database "$work/description.json"
+start_request_server
 
 start_program
 agreement=$(agreement_window) || exit 1

@@ -29,9 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text;
     quorvane::db::AppendTableDump(table, &text);
     if (wrote || table.row_count() == 0) continue;
-    for (const Column& c : table.columns) {
+    for (size_t i = 0; i < table.columns.size(); ++i) {
+      const Column& c = table.columns[i];
       if (c.type != static_cast<uint8_t>(ColumnType::kBoolean)) continue;
-      const bool current = std::get<bool>(table.at(0, static_cast<size_t>(table.FindColumn(c.name))));
+      const bool current = std::get<bool>(table.at(0, i));
       // The file in the MemEnv is already a copy of the input.
       (void)WriteBoolean(kPath, &table, 0, c.name, !current, env);
       wrote = true;

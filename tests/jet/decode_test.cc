@@ -341,6 +341,20 @@ const DamageCase kDamage[] = {
 };
 // clang-format on
 
+// 2026-12-18 fuzz_jet_read: a yes/no column "Y" and a text column "y" in one table made a
+// lookup by name find the wrong column.
+TEST(Damage, TwoColumnsOfTheSameNameAreCorruption) {
+  DbBuilder b;
+  const std::vector<ColumnDef> cols = {{"Y", 0x01, 0, true, 0, 0, 1},
+                                       {"y", 0x0A, 1, false, 0, 0, 20}};
+  uint32_t tdef = b.AddTable("T", cols);
+  b.AddDataPage(tdef, {{EncodeRow(cols, {Present({}), Present(Ucs2(u"x"))}, true)}});
+  Table t;
+  Status s = ReadBuilt(b.Build(), "T", &t);
+  EXPECT_TRUE(s.IsCorruption()) << s.message();
+  EXPECT_NE(s.message().find("two columns named y"), std::string::npos) << s.message();
+}
+
 TEST(Damage, IsCorruptionNamingWhere) {
   for (const DamageCase& c : kDamage) {
     SCOPED_TRACE(c.name);

@@ -12,7 +12,7 @@
 namespace quorvane::reliability {
 
 struct ChildResult {
-  bool exited = false;     // ended by exit(); exit_code is then valid
+  bool exited = false;  // ended by exit(); exit_code is then valid
   int exit_code = -1;
   int signal = 0;          // the signal that ended it, if one did
   bool timed_out = false;  // killed by us at the deadline
@@ -40,8 +40,8 @@ bool InCi();
 }  // namespace quorvane::reliability
 
 // Skips with a visible message, or fails under CI=true.
-#define RELIABILITY_SKIP_OR_FAIL(message)                    \
-  do {                                                       \
-    if (::quorvane::reliability::InCi()) FAIL() << message;  \
-    GTEST_SKIP() << message;                                 \
+#define RELIABILITY_SKIP_OR_FAIL(message)                   \
+  do {                                                      \
+    if (::quorvane::reliability::InCi()) FAIL() << message; \
+    GTEST_SKIP() << message;                                \
   } while (false)

@@ -4,11 +4,10 @@
 // changes except by a completed write. Once in the process through an injectable Env, once
 // under the real quorvane-db through an LD_PRELOAD library, and once through the program's
 // error report on the scripted platform.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -31,11 +30,11 @@ namespace quorvane::reliability {
 namespace {
 
 using ::testing::AllOf;
+using testing::CreateTessaly;
 using ::testing::ElementsAre;
+using testing::FileBytes;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using testing::CreateTessaly;
-using testing::FileBytes;
 using testing::TempDir;
 using testing::TessalyRows;
 using Op = ErrnoEnv::Op;
@@ -65,7 +64,8 @@ const Fault kWriteFaults[] = {
 
 std::vector<std::string> FolderEntries(const std::filesystem::path& dir) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -210,11 +210,10 @@ class ToolFaultTest : public FaultTest {
     argv.insert(argv.end(), args.begin(), args.end());
     // An instrumented tool would otherwise refuse a library loaded in front of its runtime.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    return RunChild(argv,
-                    {"LD_PRELOAD=" QUORVANE_FAULT_SHIM, "QUORVANE_FAULT=" + fault,
-                     "QUORVANE_FAULT_PATH=" + dir_.path().string(),
-                     std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
-                         ":verify_asan_link_order=0"});
+    return RunChild(
+        argv, {"LD_PRELOAD=" QUORVANE_FAULT_SHIM, "QUORVANE_FAULT=" + fault,
+               "QUORVANE_FAULT_PATH=" + dir_.path().string(),
+               std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"});
   }
 };
 
@@ -243,15 +242,16 @@ TEST_F(ToolFaultTest, AcceptFailsCleanlyAndLeavesTheFile) {
     EXPECT_FALSE(r.timed_out);
     EXPECT_TRUE(r.exited) << "ended by signal " << r.signal << ": " << r.err;
     EXPECT_EQ(r.exit_code, 1) << r.err;
-    EXPECT_THAT(r.err, AllOf(::testing::StartsWith("quorvane-db: "), HasSubstr(path_),
-                             HasSubstr(c.words)));
+    EXPECT_THAT(
+        r.err, AllOf(::testing::StartsWith("quorvane-db: "), HasSubstr(path_), HasSubstr(c.words)));
     EXPECT_EQ(FileBytes(path_), before);
   }
 }
 
 TEST_F(ToolFaultTest, CreateFailsCleanlyAndKeepsTheOldFile) {
   const std::string description = (dir_.path() / "d.json").string();
-  WriteText(description, R"({"agreement": "new", "ads": [{"url": "u", "seconds": 3}], "rooms": []})");
+  WriteText(description,
+            R"({"agreement": "new", "ads": [{"url": "u", "seconds": 3}], "rooms": []})");
   const std::vector<uint8_t> before = FileBytes(path_);
   const std::vector<std::string> entries = FolderEntries(dir_.path());
   // clang-format off
@@ -288,9 +288,9 @@ TEST_F(FaultTest, AFailingWriteAtIAgreeEndsThroughTheReport) {
     ASSERT_TRUE(platform.Visible("UserAgreement"));
     env.Fail(f.op, f.error);
     platform.ClickButton("UserAgreement", "AgreeBtn");
-    EXPECT_THAT(platform.Lines("ReportError"),
-                ElementsAre(AllOf(HasSubstr("ReportError 3000"), HasSubstr(path_),
-                                  HasSubstr(f.words))));
+    EXPECT_THAT(
+        platform.Lines("ReportError"),
+        ElementsAre(AllOf(HasSubstr("ReportError 3000"), HasSubstr(path_), HasSubstr(f.words))));
     EXPECT_THAT(platform.Lines("CreateWindow Tessaly"), IsEmpty());
     EXPECT_THAT(platform.Lines("Quit"), ElementsAre("Quit 1"));
     EXPECT_TRUE(program->ended());

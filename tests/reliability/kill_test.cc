@@ -2,11 +2,10 @@
 // killed with SIGKILL at random moments, many hundreds of times. After every kill the file must
 // be byte for byte the old or the new one, and readable; at the end the independent readers
 // (the jet-oracle, mdbtools) must read it too.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -49,7 +48,8 @@ bool ReadUserOf(const std::string& path, bool* value, std::string* error) {
     return false;
   }
   const int c = cksum.FindColumn("ReadUser");
-  if (cksum.row_count() == 0 || c < 0 || !std::holds_alternative<bool>(cksum.at(0, static_cast<size_t>(c)))) {
+  if (cksum.row_count() == 0 || c < 0 ||
+      !std::holds_alternative<bool>(cksum.at(0, static_cast<size_t>(c)))) {
     *error = "no ReadUser in the first CKSUM row";
     return false;
   }
@@ -77,8 +77,8 @@ std::chrono::microseconds MedianRunTime(const std::vector<std::string>& argv,
     const ChildResult r = RunChild(argv);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(r.exited && r.exit_code == 0) << r.err;
-    times.push_back(static_cast<long>(
-        std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
+    times.push_back(
+        static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
   }
   std::sort(times.begin(), times.end());
   return std::chrono::microseconds(times[times.size() / 2]);
@@ -146,7 +146,8 @@ class KillTest : public ::testing::Test {
     const ChildResult dump = RunChild({QUORVANE_DB_BINARY, "dump", path_, "CKSUM"});
     ASSERT_TRUE(dump.exited && dump.exit_code == 0) << dump.err;
     if (std::filesystem::exists(QUORVANE_JET_ORACLE)) {
-      const ChildResult oracle = RunChild({"/usr/bin/env", "node", QUORVANE_JET_ORACLE, path_, "CKSUM"});
+      const ChildResult oracle =
+          RunChild({"/usr/bin/env", "node", QUORVANE_JET_ORACLE, path_, "CKSUM"});
       EXPECT_TRUE(oracle.exited && oracle.exit_code == 0) << oracle.err;
       EXPECT_EQ(oracle.out, dump.out);
     } else if (InCi()) {
@@ -182,8 +183,8 @@ class KillTest : public ::testing::Test {
 
 TEST_F(KillTest, AcceptAndResetLeaveTheOldOrTheNewFile) {
   constexpr int kIterations = 800;
-  const std::chrono::microseconds median = MedianRunTime(
-      {QUORVANE_DB_BINARY, "accept", path_}, [&] { SetReadUser(path_, false); });
+  const std::chrono::microseconds median =
+      MedianRunTime({QUORVANE_DB_BINARY, "accept", path_}, [&] { SetReadUser(path_, false); });
   SetReadUser(path_, false);
   std::mt19937 rng(seed_);
   // A quarter of the kills come at once (before exec completes); the rest anywhere up to 1.5
@@ -195,8 +196,7 @@ TEST_F(KillTest, AcceptAndResetLeaveTheOldOrTheNewFile) {
     // Mostly the command that changes the file; sometimes the one that finds nothing to do.
     const bool to_new = (rng() % 8 == 0) ? is_new : !is_new;
     const std::chrono::microseconds d(rng() % 4 == 0 ? 0 : delay(rng));
-    const bool killed =
-        SpawnAndKill({QUORVANE_DB_BINARY, to_new ? "accept" : "reset", path_}, d);
+    const bool killed = SpawnAndKill({QUORVANE_DB_BINARY, to_new ? "accept" : "reset", path_}, d);
     const bool was_new = is_new;
     is_new = CheckFile(i);
     if (::testing::Test::HasFailure()) break;
@@ -206,7 +206,10 @@ TEST_F(KillTest, AcceptAndResetLeaveTheOldOrTheNewFile) {
       EXPECT_EQ(is_new, to_new) << "iteration " << i << ": a completed run did not write";
     } else {
       ++t.killed;
-      if (is_new != was_new) ++t.killed_after_write; else ++t.killed_before_write;
+      if (is_new != was_new)
+        ++t.killed_after_write;
+      else
+        ++t.killed_before_write;
     }
   }
   Report("accept/reset", t, median);
@@ -235,7 +238,10 @@ TEST_F(KillTest, IAgreeLeavesTheOldOrTheNewFile) {
       EXPECT_TRUE(is_new) << "iteration " << i << ": I AGREE completed without storing the flag";
     } else {
       ++t.killed;
-      if (is_new) ++t.killed_after_write; else ++t.killed_before_write;
+      if (is_new)
+        ++t.killed_after_write;
+      else
+        ++t.killed_before_write;
     }
   }
   Report("I AGREE", t, median);

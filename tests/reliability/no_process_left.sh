@@ -147,13 +147,18 @@ case "$case_name" in
     ;;
 esac
 
+for p in "${!seen[@]}"; do [[ ${seen[$p]} == QtWebEngine* ]] && web_engine_seen=yes; done
 [ "$case_name" = end ] || [ "$web_engine_seen" = yes ] ||
   fail "no web engine process was seen while the main window ran"
 echo "processes seen in the program's tree: ${#seen[@]} (${seen[*]}); web engine: $web_engine_seen"
 left=""
 for _ in $(seq 50); do
   left=""
-  for p in "${!seen[@]}"; do alive "$p" && left+=" $p(${seen[$p]})"; done
+  # A PID counts as the same process only with the same name (PIDs are reused).
+  for p in "${!seen[@]}"; do
+    alive "$p" && [ "$(tr -d '\n' <"/proc/$p/comm" 2>/dev/null)" = "${seen[$p]}" ] &&
+      left+=" $p(${seen[$p]})"
+  done
   for p in $(tree "$program_pid"); do
     [ "$p" = "$program_pid" ] && continue
     alive "$p" && left+=" $p($(cat /proc/$p/comm 2>/dev/null))"

@@ -110,6 +110,16 @@ Status DecodeTableDefinition(std::span<const uint8_t> def, TableDefinition* out)
                                 std::to_string(d.columns[i].number));
     }
   }
+  for (size_t i = 0; i < d.columns.size(); ++i) {
+    // Jet names are unique within a table (compared as Jet compares them); a second column of
+    // the same name would make every lookup by name ambiguous.
+    for (size_t j = i + 1; j < d.columns.size(); ++j) {
+      if (NamesEqual(d.columns[i].name, d.columns[j].name)) {
+        return Status::Corruption("table definition has two columns named " +
+                                  d.columns[j].name);
+      }
+    }
+  }
   for (Column& c : d.columns) {
     for (const RealIndex& index : d.real_indexes) {
       if (std::find(index.column_numbers.begin(), index.column_numbers.end(), c.number) !=
