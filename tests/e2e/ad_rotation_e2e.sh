@@ -3,9 +3,16 @@
 # provides, shows three ads of 2, 3 and 2 seconds served by request_log_server.mjs, which logs
 # when each request arrives. After I AGREE the banner asks for the ads in the table's order, at
 # 0, 2, 5, 7, 9, 12, 14 and 16 seconds from the first ad's request, each within 250 ms: more than
-# two full rounds. Times are taken relative to that first request, so the web engine's start-up
-# does not count, and they are absolute, not from one request to the next, so that drift counts.
+# two full rounds. Times are absolute, not from one request to the next, so that drift counts.
 #   ad_rotation_e2e.sh QUORVANE QUORVANE_DB
+#
+# The first request is the one the web engine's start-up delays: it leaves the engine tens of
+# milliseconds after the load's Navigate (several hundred with many engines starting at once),
+# while every later one leaves within a few. So the zero of the schedule is that first
+# request less its start-up delay, taken as the second request less 2 s: every later request
+# must come within 250 ms of its time from that zero, and the first one may be late by up to
+# 750 ms (the first ad then still stays more than a second, as a lost tick would not let it).
+# The report shows each time from the first request as well.
 #
 # Each wrap hands the first ad to AdBrowser twice in a row, by two Navigate calls with the same
 # address within one handler. The server sends no-store, so nothing comes from a cache, yet it
@@ -48,42 +55,41 @@ expected="0 /ad-1.html
 14000 /ad-1.html
 16000 /ad-2.html"
 tolerance_ms=250
+start_up_ms=750
 wanted=$(wc -l <<<"$expected")
 
 start_request_server
 open_main_window
 
 ad_requests() { awk '$2 == "ads.quorvane.test" { print $1, $3 }' "$work/timed-requests"; }
+some_ad_request() { [ -n "$(ad_requests)" ]; }
 enough_ad_requests() { [ "$(ad_requests | wc -l)" -ge "$wanted" ]; }
-wait_until 30 "no ad was requested: $(requests_seen)" [ -n "$(ad_requests)" ]
+wait_until 30 "no ad was requested" some_ad_request
 # The last expected request is due 16 s after the first; a request out of place shows as well
 # when it has come, so waiting is for the count alone.
-wait_until 30 "only $(ad_requests | wc -l) of $wanted ad requests came: $(requests_seen)" \
-  enough_ad_requests
+wait_until 30 "fewer than $wanted ad requests came" enough_ad_requests
 close_main_window
 
-report=$(ad_requests | head -n "$wanted" | awk -v tolerance="$tolerance_ms" '
+report=$(ad_requests | head -n "$wanted" | awk -v tolerance="$tolerance_ms" -v start_up="$start_up_ms" '
   NR == FNR { want_ms[FNR] = $1; want_path[FNR] = $2; next }
-  FNR == 1 { start = $1 }
-  {
-    at = $1 - start
-    error = at - want_ms[FNR]
-    verdict = "ok"
-    if ($2 != want_path[FNR]) verdict = "WRONG AD, expected " want_path[FNR]
-    else if (error > tolerance || error < -tolerance) verdict = "OFF BY MORE THAN " tolerance " ms"
-    if (verdict != "ok") bad = 1
-    printf "  %8.1f ms %-12s expected %5d ms, error %+7.1f ms  %s\n", at, $2, want_ms[FNR], error, verdict
-    if (FNR == 2) second = error
-    last = error
-  }
+  { at[FNR] = $1; path[FNR] = $2; n = FNR }
   END {
-    # The errors share one offset, the delay of the very first request in the web engine,
-    # which starts up with it; what changes from the second request to the last is drift.
-    printf "  offset of the first request against the rest %+.1f ms, drift after it %+.1f ms\n", -second, last - second
+    zero = at[2] - want_ms[2]
+    late = at[1] - zero
+    for (i = 1; i <= n; i++) {
+      error = at[i] - zero - want_ms[i]
+      verdict = "ok"
+      if (path[i] != want_path[i]) verdict = "WRONG AD, expected " want_path[i]
+      else if (i == 1 && (late > start_up || late < -tolerance)) verdict = "FIRST AD OFF"
+      else if (i > 1 && (error > tolerance || error < -tolerance)) verdict = "OFF BY MORE THAN " tolerance " ms"
+      if (verdict != "ok") bad = 1
+      printf "  %8.1f ms %-12s expected %5d ms, error %+7.1f ms  %s\n", at[i] - at[1], path[i], want_ms[i], error, verdict
+    }
+    printf "  the first request late by %.1f ms (at most %d), drift from the second to the last %+.1f ms\n", late, start_up, error
     exit bad
   }' <(echo "$expected") -)
 verdict=$?
-echo "ad requests, from the first:"
+echo "ad requests, from the first; errors against the zero 2 s before the second:"
 echo "$report"
 [ "$verdict" = 0 ] || fail "the ads were not requested as expected"
 echo "PASS ($case_name)"

@@ -20,6 +20,10 @@ trap 'exit 143' TERM INT HUP
 
 fail() {
   echo "FAIL ($case_name): $*" >&2
+  if [ -s "$work/requests" ]; then
+    echo "--- requests logged by the HTTP server ---" >&2
+    cat "${work}/timed-requests" >&2 2>/dev/null || cat "$work/requests" >&2
+  fi
   if [ -s "$work/server.log" ]; then
     echo "--- server output ---" >&2
     cat "$work/server.log" >&2
@@ -107,7 +111,8 @@ expect_nothing_left() {
 }
 
 # Waits up to $1 seconds until the command after it succeeds; fails with the message $2
-# otherwise, or as soon as the program has ended.
+# otherwise, or as soon as the program has ended. The command runs anew each time: a condition
+# that reads a file must be a function or a command, not a test of an expansion made once.
 wait_until() {
   local deadline=$((SECONDS + $1)) message=$2
   shift 2
@@ -143,9 +148,6 @@ start_request_server() {
   unset http_proxy https_proxy all_proxy no_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY NO_PROXY
   export QTWEBENGINE_CHROMIUM_FLAGS="--proxy-server=http://127.0.0.1:$port"
 }
-
-# The requests logged so far, on one line, for messages.
-requests_seen() { tr '\n' ';' <"$work/requests"; }
 
 # How many requests for "HOST PATH" $1 the server has logged.
 request_count() { grep -cxF "$1" "$work/requests" || true; }

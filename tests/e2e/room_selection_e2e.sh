@@ -77,7 +77,7 @@ click_entry() {
 
 start_request_server
 open_main_window
-wait_until 60 "the instructions page was not requested: $(requests_seen)" \
+wait_until 60 "the instructions page was not requested" \
   grep -qxF "$instructions" "$work/requests"
 
 # 1. Nothing to wait for but time: the click's handler runs before the list opens, so a page
@@ -88,24 +88,24 @@ chat_requests_are "$instructions"
 
 # 2.
 click_entry 2
-wait_until 30 "choosing Harbour did not request its page: $(requests_seen)" has_count "$harbour" 1
+wait_until 30 "choosing Harbour did not request its page" has_count "$harbour" 1
 chat_requests_are "$instructions
 $harbour"
 
 # 3. The button's request first, so that the entry's does not replace it on its way.
 click_button
-wait_until 30 "the button, after a choice, did not request the room again: $(requests_seen)" \
+wait_until 30 "the button, after a choice, did not request the room again" \
   has_count "$harbour" 2
 click_entry 2
-wait_until 30 "choosing Harbour again did not request it again: $(requests_seen)" \
+wait_until 30 "choosing Harbour again did not request it again" \
   has_count "$harbour" 3
 
 # 4.
 click_button
-wait_until 30 "the button did not request Harbour once more: $(requests_seen)" \
+wait_until 30 "the button did not request Harbour once more" \
   has_count "$harbour" 4
 click_entry 3
-wait_until 30 "choosing Garden did not request its page: $(requests_seen)" has_count "$garden" 1
+wait_until 30 "choosing Garden did not request its page" has_count "$garden" 1
 
 close_main_window
 chat_requests_are "$instructions

@@ -28,6 +28,7 @@ class FaultFile : public File {
     using Op = FaultEnv::Op;
     return env_->failing(Op::kLock) ? env_->Error(Op::kLock) : base_->LockExclusive();
   }
+  Status IsAt(const std::string& path, bool* same) override { return base_->IsAt(path, same); }
 
  private:
   std::unique_ptr<File> base_;

@@ -202,20 +202,17 @@ TEST_F(BadInputTest, BadDescriptionsAreRefusedWithoutACrash) {
   ExpectCreateRefuses(Path("folder.json"), Path("out.mdb"));
 }
 
-// A number beyond what a double holds: the JSON library throws out_of_range, not parse_error,
-// and the tool ends by std::terminate (found by fuzz_create_description). Disabled until the
-// description parser catches every JSON exception (issue #7).
-TEST_F(BadInputTest, DISABLED_ANumberBeyondADoubleIsRefusedWithoutACrash) {
+// A number beyond what a double holds: the JSON library throws out_of_range, not parse_error;
+// the tool once ended by std::terminate on it (found by fuzz_create_description, 2026-12-18).
+TEST_F(BadInputTest, ANumberBeyondADoubleIsRefusedWithoutACrash) {
   const std::string json_path = Path("description.json");
   WriteText(json_path,
             R"({"agreement": "a", "ads": [{"url": "u", "seconds": 1e400}], "rooms": []})");
   ExpectCreateRefuses(json_path, Path("out.mdb"));
 }
 
-// A FIFO in place of the file: opening it for reading waits for a writer that never comes.
-// Disabled until the engine opens without waiting (O_NONBLOCK, then the regular-file check it
-// already makes) (issue #7).
-TEST_F(BadInputTest, DISABLED_AFifoIsRefusedWithoutWaiting) {
+// A FIFO in place of the file: a plain open for reading waits for a writer that never comes.
+TEST_F(BadInputTest, AFifoIsRefusedWithoutWaiting) {
   ASSERT_EQ(::mkfifo(Path("fifo.mdb").c_str(), 0644), 0);
   const Input in("FIFO", Path("fifo.mdb"));
   for (const char* command : {"check", "accept"}) {

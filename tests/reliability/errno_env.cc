@@ -27,6 +27,9 @@ class ErrnoFile : public jet::File {
   }
   jet::Status Size(uint64_t* size) override { return base_->Size(size); }
   jet::Status LockExclusive() override { return base_->LockExclusive(); }
+  jet::Status IsAt(const std::string& path, bool* same) override {
+    return base_->IsAt(path, same);
+  }
 
  private:
   std::unique_ptr<jet::File> base_;

@@ -89,7 +89,9 @@ static int OpenCommon(const char* fn, int dirfd, const char* path, int flags, mo
 }
 
 static mode_t ModeArg(int flags, va_list ap) {
-  return (flags & (O_CREAT | O_TMPFILE)) ? (mode_t)va_arg(ap, int) : 0;
+  // O_TMPFILE includes O_DIRECTORY, so it is tested whole: a plain O_DIRECTORY has no mode.
+  const int needs_mode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+  return needs_mode ? (mode_t)va_arg(ap, int) : 0;
 }
 
 int open(const char* path, int flags, ...) {

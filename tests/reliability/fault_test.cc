@@ -182,9 +182,8 @@ TEST_F(FaultTest, AFileReplacedOrCutUnderTheWriteIsNeverWritten) {
 
 // A file renamed over the path after the write opened it (quorvane-db create replacing the
 // database while the program accepts): the write must not go to the old, unlinked file and be
-// reported as stored. Disabled until the write checks, under its lock, that the file it opened
-// is still the one at the path (issue #7).
-TEST_F(FaultTest, DISABLED_AFileReplacedAfterTheWriteOpenedItIsNotWritten) {
+// reported as stored.
+TEST_F(FaultTest, AFileReplacedAfterTheWriteOpenedItIsNotWritten) {
   TessalyRows other_rows;
   other_rows.cksum = {{testing::ValidChecksum(1), false, std::string("a different agreement")}};
   const std::string other = (dir_.path() / "other.mdb").string();

@@ -8,6 +8,8 @@
 #            web views, the first tick raises a run-time error, the report is closed
 #   closed   I AGREE, then the last window (the main window) is closed
 #   sigterm  I AGREE, then SIGTERM to the program while its web views run
+#   sigterm-early  the same, the moment the first web engine process exists (while the engine
+#            is still starting)
 # The program is started in a session of its own, and every process that descends from it
 # (by PPID), shares its session, or carries this run's environment mark is recorded while it
 # runs; afterwards none of them may be left. Nothing is matched by name across the machine.
@@ -122,6 +124,18 @@ case "$case_name" in
     xdotool windowactivate --sync "$report" key --clearmodifiers Return
     wait_for_exit 30 || fail "the program did not end after the error report"
     [ "$status" != 0 ] || fail "exit status 0 after a run-time error"
+    ;;
+  sigterm-early)
+    for _ in $(seq 600); do
+      record_tree
+      [ -n "$(web_engine_processes)" ] && { web_engine_seen=yes; break; }
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    [ "$web_engine_seen" = yes ] || fail "no web engine process started"
+    kill -TERM "$pid"
+    wait_for_exit 30 || fail "the program did not end on SIGTERM"
+    echo "exit status after SIGTERM: $status"
     ;;
   closed|sigterm)
     main=$(watch_until 60 'Quorvane - Version 1\.0') || fail "the main window did not appear"

@@ -475,8 +475,9 @@ Status ParseDescription(std::string_view text, std::vector<TableSpec>* tables) {
   json root;
   try {
     root = json::parse(text.begin(), text.end());
-  } catch (const json::parse_error& e) {
-    // what() is "[json.exception.parse_error.101] parse error at line 3, column 7: ...".
+  } catch (const json::exception& e) {
+    // A syntax error, or a number beyond a double (out_of_range 406). what() is
+    // "[json.exception.parse_error.101] parse error at line 3, column 7: ...".
     std::string message = e.what();
     if (const size_t end = message.find("] "); end != std::string::npos)
       message = message.substr(end + 2);

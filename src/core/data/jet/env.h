@@ -24,6 +24,9 @@ class File {
   // Takes an exclusive advisory lock on the whole file, waiting for other holders; released
   // when the File is destroyed.
   virtual Status LockExclusive() = 0;
+  // Sets *same to whether `path` still names this open file, and not another one renamed over
+  // it (or nothing) since it was opened.
+  virtual Status IsAt(const std::string& path, bool* same) = 0;
 };
 
 class Env {

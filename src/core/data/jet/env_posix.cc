@@ -79,6 +79,18 @@ class PosixFile : public File {
     return Status::Ok();
   }
 
+  Status IsAt(const std::string& path, bool* same) override {
+    struct stat mine, named;
+    if (::fstat(fd_, &mine) != 0) return PosixError("cannot stat", path_, errno);
+    if (::stat(path.c_str(), &named) != 0) {
+      if (errno != ENOENT) return PosixError("cannot stat", path, errno);
+      *same = false;
+      return Status::Ok();
+    }
+    *same = mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+    return Status::Ok();
+  }
+
  private:
   int fd_;
   std::string path_;
@@ -88,7 +100,9 @@ Status OpenFile(const std::string& path, int flags, mode_t mode, const char* wha
                 std::unique_ptr<File>* out) {
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+    // Without O_NONBLOCK a FIFO in place of the database would block here for ever; the
+    // regular-file check below then refuses it.
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return PosixError(what, path, errno);
   struct stat st;
@@ -105,6 +119,8 @@ Status OpenFile(const std::string& path, int flags, mode_t mode, const char* wha
     ::close(fd);
     return Status::IOError(std::string(what) + " " + path + ": not a regular file");
   }
+  // Regular files ignore O_NONBLOCK, but leave no surprise for later calls.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   *out = std::make_unique<PosixFile>(fd, path);
   return Status::Ok();
 }

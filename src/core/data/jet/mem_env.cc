@@ -88,6 +88,13 @@ class MemFile : public File {
     return Status::Ok();
   }
 
+  Status IsAt(const std::string& path, bool* same) override {
+    std::lock_guard<std::mutex> lock(state_->mu);
+    auto it = state_->files.find(path);
+    *same = it != state_->files.end() && it->second == data_;
+    return Status::Ok();
+  }
+
  private:
   std::shared_ptr<MemEnv::State> state_;
   std::shared_ptr<std::vector<uint8_t>> data_;

@@ -1,6 +1,7 @@
 // Page access: see page_file.h.
 #include "core/data/jet/page_file.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/data/jet/page_format.h"
@@ -16,19 +17,7 @@ Status PageFile::Open(File* file, uint64_t size, std::unique_ptr<PageFile>* out)
   uint64_t count = size / kPageSize;
   // pg/row pointers hold 24-bit page numbers; pages beyond can never be reached.
   if (count > 0x01000000u) count = 0x01000000u;
-  std::unique_ptr<PageFile> pages(new PageFile(file, static_cast<uint32_t>(count)));
-  if (size <= kWholeFileLimit && count > 0) {
-    size_t bytes = static_cast<size_t>(count * kPageSize);
-    std::shared_ptr<uint8_t> whole(new uint8_t[bytes], std::default_delete<uint8_t[]>());
-    size_t read = 0;
-    Status s = file->ReadAt(0, {whole.get(), bytes}, &read);
-    if (!s.ok()) return s;
-    if (read != bytes) {
-      return Status::IOError("short read: the file shrank while it was being read");
-    }
-    pages->whole_ = std::move(whole);
-  }
-  *out = std::move(pages);
+  out->reset(new PageFile(file, static_cast<uint32_t>(count)));
   return Status::Ok();
 }
 
@@ -39,26 +28,41 @@ Status PageFile::ReadPage(uint32_t number, Page* out) {
                               " is beyond the end of the file (" + std::to_string(page_count_) +
                               " pages)");
   }
-  if (whole_ != nullptr) {
-    // Aliasing constructor: shares ownership of the whole buffer, no allocation.
-    *out = Page(std::shared_ptr<const uint8_t>(whole_, whole_.get() + size_t{number} * kPageSize),
-                number);
-    return Status::Ok();
+  Chunk* victim = &chunks_[0];
+  for (Chunk& chunk : chunks_) {
+    if (chunk.count != 0 && number >= chunk.first && number - chunk.first < chunk.count) {
+      chunk.used = ++clock_;
+      // Aliasing constructor: shares ownership of the chunk's buffer, no allocation.
+      *out = Page(std::shared_ptr<const uint8_t>(
+                      chunk.data, chunk.data.get() + size_t{number - chunk.first} * kPageSize),
+                  number);
+      return Status::Ok();
+    }
+    if (chunk.used < victim->used) victim = &chunk;
   }
-  if (!last_.empty() && last_.number() == number) {
-    *out = last_;
-    return Status::Ok();
+
+  const uint32_t first = number - number % kChunkPages;
+  const uint32_t count = std::min(kChunkPages, page_count_ - first);
+  // A buffer that a Page handle still refers to stays with that handle; take a fresh one.
+  if (victim->data == nullptr || victim->data.use_count() > 1) {
+    victim->data = std::shared_ptr<uint8_t>(new uint8_t[size_t{kChunkPages} * kPageSize],
+                                            std::default_delete<uint8_t[]>());
   }
-  std::shared_ptr<uint8_t> data(new uint8_t[kPageSize], std::default_delete<uint8_t[]>());
+  victim->count = 0;
+  const size_t bytes = size_t{count} * kPageSize;
   size_t read = 0;
-  Status s = file_->ReadAt(uint64_t{number} * kPageSize, {data.get(), kPageSize}, &read);
+  Status s = file_->ReadAt(uint64_t{first} * kPageSize, {victim->data.get(), bytes}, &read);
   if (!s.ok()) return s;
-  if (read != kPageSize) {
+  if (read != bytes) {
     return Status::IOError("short read of page " + std::to_string(number) +
                            ": the file shrank while it was being read");
   }
-  last_ = Page(std::move(data), number);
-  *out = last_;
+  victim->first = first;
+  victim->count = count;
+  victim->used = ++clock_;
+  *out = Page(std::shared_ptr<const uint8_t>(
+                  victim->data, victim->data.get() + size_t{number - first} * kPageSize),
+              number);
   return Status::Ok();
 }
 

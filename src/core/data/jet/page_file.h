@@ -1,8 +1,10 @@
 // Page access over an open database file: checked reads of whole 4096-byte pages.
-// A small file is read whole once (one pread); a large one is read a page at a time on demand,
-// so memory stays bounded whatever the file's size.
+// Pages are read on demand in runs of kChunkPages, into a few cached buffers that are reused
+// once no Page handle refers to them: a scan reads each page once, no buffer is touched for
+// the first time per page, and memory stays bounded whatever the file's size.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -30,8 +32,9 @@ class Page {
 
 class PageFile {
  public:
-  // Files up to this size are read whole when opened.
-  static constexpr uint64_t kWholeFileLimit = 64ull << 20;
+  // One read brings this many pages; scans go through pages in ascending order.
+  static constexpr uint32_t kChunkPages = 16;
+  static constexpr size_t kCachedChunks = 8;
 
   // Wraps `file` (not owned; must outlive the PageFile). `size` is the file's size in bytes;
   // a trailing partial page is not addressable. IOError if a read fails.
@@ -46,11 +49,17 @@ class PageFile {
  private:
   PageFile(File* file, uint32_t page_count) : file_(file), page_count_(page_count) {}
 
+  struct Chunk {
+    uint32_t first = 0;  // first page held
+    uint32_t count = 0;  // pages held; 0 while the slot is unused
+    uint64_t used = 0;   // for least-recently-used replacement
+    std::shared_ptr<uint8_t> data;
+  };
+
   File* file_;
   uint32_t page_count_;
-  std::shared_ptr<uint8_t> whole_;  // the whole file, when it is small
-  // On-demand mode: the most recently read page, since scans touch each page several times.
-  Page last_;
+  uint64_t clock_ = 0;
+  std::array<Chunk, kCachedChunks> chunks_;
 };
 
 }  // namespace quorvane::jet

@@ -41,6 +41,14 @@ Status WriteBoolean(const std::string& path, Table* snapshot, size_t row,
   if (!s.ok()) return Status::IOError(context + ": " + s.message());
   s = file->LockExclusive();
   if (!s.ok()) return Status::IOError(context + ": " + s.message());
+  // A file renamed over the path between the open and the lock (quorvane-db create replacing
+  // the database) would take the byte into the old, unlinked file while we report it stored.
+  bool still_there = false;
+  s = file->IsAt(path, &still_there);
+  if (!s.ok()) return Status::IOError(context + ": " + s.message());
+  if (!still_there) {
+    return Status::Conflict(context + ": the file was replaced while the write was being made");
+  }
 
   // Everything below is read from the file now, under the lock: no earlier read counts.
   uint64_t size = 0;
