@@ -19,6 +19,7 @@ test_packages=(
   xvfb openbox xdotool xclip x11-utils imagemagick
   mdbtools valgrind
   desktop-file-utils appstream groff-base dpkg-dev
+  clang-14 libclang-rt-14-dev
   nodejs npm
 )
 
