@@ -165,9 +165,15 @@ open_main_window() {
 }
 
 # Closes the main window and expects the program to end with status 0, leaving nothing behind.
+# On a busy display an Alt+F4 can be lost on its way to the window manager (seen once in some
+# hundred runs: the ads went on rotating); the window still there after a while is asked again.
 close_main_window() {
-  xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4
-  wait_for_exit 30 || fail "the program did not end when its main window was closed"
+  local attempt
+  for attempt in 1 2 3; do
+    timeout 10 xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4 2>/dev/null
+    wait_for_exit 10 && break
+    [ "$attempt" != 3 ] || fail "the program did not end when its main window was closed"
+  done
   [ "$status" = 0 ] || fail "exit status $status after closing the main window"
   expect_nothing_left
 }

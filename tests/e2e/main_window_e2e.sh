@@ -64,9 +64,7 @@ case "$case_name" in
       mkdir -p "$(dirname "$screenshot")"
       import -window root "$screenshot" || fail "no screenshot"
     fi
-    xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4
-    wait_for_exit 30 || fail "the program did not end when its main window was closed"
-    [ "$status" = 0 ] || fail "exit status $status after closing the main window"
+    close_main_window
     ;;
   mismatch)
     warning=$(find_window 60 'WARNING!') || fail "the integrity warning did not appear"

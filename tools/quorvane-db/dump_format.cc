@@ -1,9 +1,19 @@
 // The canonical printer: see dump_format.h. Everything appends into one string; no streams.
 #include "quorvane-db/dump_format.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <new>
+#include <utility>
 #include <variant>
 
 namespace quorvane::db {
@@ -220,12 +230,51 @@ struct PlainBytes {
 };
 constexpr PlainBytes kPlain;
 
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kHighs = 0x8080808080808080ull;
-inline uint64_t HasZeroByte(uint64_t v) { return (v - kOnes) & ~v & kHighs; }
-inline bool NeedsAttention(uint64_t w) {
-  return (((w - kOnes * 0x20) & ~w & kHighs) | HasZeroByte(w ^ (kOnes * '"')) |
-          HasZeroByte(w ^ (kOnes * '\\')) | HasZeroByte(w ^ (kOnes * 0xED))) != 0;
+#ifdef __SSE2__
+// One bit per byte of `v` that is not plain.
+inline unsigned AttentionMask(__m128i v) {
+  const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
+  const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
+  const __m128i backslash = _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'));
+  const __m128i lead = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xED)));
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(control, quote), _mm_or_si128(backslash, lead))));
+}
+
+inline uint64_t Load64(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+#endif
+
+// The number of plain bytes that `p` starts with. Sixteen bytes at a time where SSE2 is there
+// (every x86-64); the last, partial block is checked as an overlapping whole one, never read
+// past the end.
+size_t PlainPrefix(const char* p, size_t n) {
+  size_t i = 0;
+#ifdef __SSE2__
+  for (; i + 16 <= n; i += 16) {
+    const unsigned mask =
+        AttentionMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
+  }
+  if (i == n) return n;
+  if (n >= 16) {  // the bytes before i were plain, so a hit lies at i or after
+    const unsigned mask =
+        AttentionMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)));
+    return mask == 0 ? n : n - 16 + static_cast<size_t>(__builtin_ctz(mask));
+  }
+  if (n >= 8) {  // the first eight bytes and the last eight, overlapping
+    const unsigned mask = AttentionMask(_mm_set_epi64x(static_cast<int64_t>(Load64(p + n - 8)),
+                                                       static_cast<int64_t>(Load64(p))));
+    if ((mask & 0xFF) != 0) return static_cast<size_t>(__builtin_ctz(mask));
+    if (mask != 0) return n - 8 + static_cast<size_t>(__builtin_ctz(mask >> 8));
+    return n;
+  }
+#endif
+  while (i < n && kPlain.plain[static_cast<uint8_t>(p[i])]) ++i;
+  return i;
 }
 
 }  // namespace
@@ -234,35 +283,27 @@ void AppendJsonString(std::string_view s, std::string* out) {
   out->push_back('"');
   const char* p = s.data();
   const size_t n = s.size();
-  size_t run = 0;  // start of the bytes not yet copied
   size_t i = 0;
   while (true) {
-    // Eight bytes at a time while none needs attention (SWAR: a byte < 0x20, '"', '\\', 0xED).
-    while (i + 8 <= n) {
-      uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      if (NeedsAttention(w)) break;
-      i += 8;
-    }
-    while (i < n && kPlain.plain[static_cast<uint8_t>(p[i])]) ++i;
+    const size_t plain = PlainPrefix(p + i, n - i);
+    out->append(p + i, plain);
+    i += plain;
     if (i == n) break;
     const uint8_t b = static_cast<uint8_t>(p[i]);
     if (b == 0xED) {
       // ED A0..BF xx is U+D800..U+DFFF: an unpaired surrogate, written as JSON.stringify does.
       if (i + 2 < n && static_cast<uint8_t>(p[i + 1]) >= 0xA0) {
-        out->append(p + run, i - run);
         const uint32_t c = 0xD000u | ((static_cast<uint8_t>(p[i + 1]) & 0x3Fu) << 6) |
                            (static_cast<uint8_t>(p[i + 2]) & 0x3Fu);
         out->append("\\u", 2);
         for (int shift = 12; shift >= 0; shift -= 4) out->push_back(kHex[(c >> shift) & 0xF]);
         i += 3;
-        run = i;
       } else {
+        out->push_back(p[i]);
         ++i;
       }
       continue;
     }
-    out->append(p + run, i - run);
     switch (b) {
       case '"': out->append("\\\"", 2); break;
       case '\\': out->append("\\\\", 2); break;
@@ -278,9 +319,7 @@ void AppendJsonString(std::string_view s, std::string* out) {
         break;
     }
     ++i;
-    run = i;
   }
-  out->append(p + run, n - run);
   out->push_back('"');
 }
 
@@ -387,6 +426,79 @@ void AppendDate(double days, std::string* out) {
 
 namespace {
 
+// A fresh block aligned to its own size, so that the kernel can back it with one huge page
+// (transparent huge pages are often enabled for madvised ranges only).
+char* NewBlock() {
+  constexpr size_t kSize = BlockText::kBlockSize;
+  void* p = mmap(nullptr, 2 * kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  const uintptr_t start = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t aligned = (start + kSize - 1) & ~uintptr_t{kSize - 1};
+  if (aligned > start) munmap(p, aligned - start);
+  munmap(reinterpret_cast<void*>(aligned + kSize), start + kSize - aligned);
+  char* block = reinterpret_cast<char*>(aligned);
+  madvise(block, kSize, MADV_HUGEPAGE);  // a hint: without it the block is ordinary pages
+  return block;
+}
+
+}  // namespace
+
+BlockText::BlockText(BlockText&& other) noexcept
+    : blocks_(std::exchange(other.blocks_, {})), size_(std::exchange(other.size_, 0)) {}
+
+BlockText& BlockText::operator=(BlockText&& other) noexcept {
+  if (this != &other) {
+    for (char* block : blocks_) munmap(block, kBlockSize);
+    blocks_ = std::exchange(other.blocks_, {});
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+BlockText::~BlockText() {
+  for (char* block : blocks_) munmap(block, kBlockSize);
+}
+
+void BlockText::Append(std::string_view text) {
+  while (!text.empty()) {
+    if (size_ == blocks_.size() * kBlockSize) {
+      blocks_.reserve(blocks_.size() + 1);  // so that a new block cannot leak
+      blocks_.push_back(NewBlock());
+    }
+    const size_t used = size_ - (blocks_.size() - 1) * kBlockSize;
+    const size_t take = std::min(text.size(), kBlockSize - used);
+    std::memcpy(blocks_.back() + used, text.data(), take);
+    size_ += take;
+    text.remove_prefix(take);
+  }
+}
+
+std::string BlockText::ToString() const {
+  std::string text;
+  text.reserve(size_);
+  for (size_t b = 0; b < blocks_.size(); ++b) {
+    text.append(blocks_[b], std::min(kBlockSize, size_ - b * kBlockSize));
+  }
+  return text;
+}
+
+bool BlockText::WriteTo(int fd) const {
+  for (size_t b = 0; b < blocks_.size(); ++b) {
+    const char* p = blocks_[b];
+    size_t left = std::min(kBlockSize, size_ - b * kBlockSize);
+    while (left > 0) {
+      const ssize_t n = write(fd, p, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      p += n;
+      left -= static_cast<size_t>(n);
+    }
+  }
+  return true;
+}
+
+namespace {
+
 void AppendHeaderLine(const std::vector<jet::Column>& columns, std::string* out) {
   out->push_back('[');
   for (size_t c = 0; c < columns.size(); ++c) {
@@ -431,27 +543,44 @@ jet::Status FormatTableList(const std::string& path, std::string* out) {
 }
 
 jet::Status FormatTableDump(const std::string& path, std::string_view table_name,
-                            std::string* out) {
-  // Rows are formatted as the scan yields them, without a snapshot; the text is handed over
-  // only when the whole table has been read, so a failure leaves *out as it was.
-  std::string text;
+                            BlockText* out) {
+  // Rows are formatted as the scan yields them, without a snapshot, into a small buffer that
+  // stays in cache; it goes into the block text in large pieces. The text is handed over only
+  // when the whole table has been read, so a failure leaves *out as it was.
+  constexpr size_t kPiece = 64 * 1024;
+  BlockText text;
+  std::string piece;
+  piece.reserve(2 * kPiece);
   std::vector<jet::Column> columns;
   jet::Status s = jet::VisitTable(
       path, table_name,
       [&](const std::vector<jet::Column>& c) {
         columns = c;
-        AppendHeaderLine(columns, &text);
+        AppendHeaderLine(columns, &piece);
       },
       [&](std::span<const jet::Value> row) {
-        if (text.capacity() - text.size() < 4096) text.reserve(text.size() * 2 + 65536);
-        AppendRowLine(columns, row.data(), &text);
+        AppendRowLine(columns, row.data(), &piece);
+        if (piece.size() >= kPiece) {
+          text.Append(piece);
+          piece.clear();
+        }
       });
   if (!s.ok()) return s;
-  if (out->empty()) {
-    out->swap(text);
+  text.Append(piece);
+  if (out->size() == 0) {
+    *out = std::move(text);
   } else {
-    out->append(text);
+    out->Append(text.ToString());
   }
+  return jet::Status::Ok();
+}
+
+jet::Status FormatTableDump(const std::string& path, std::string_view table_name,
+                            std::string* out) {
+  BlockText text;
+  jet::Status s = FormatTableDump(path, table_name, &text);
+  if (!s.ok()) return s;
+  out->append(text.ToString());
   return jet::Status::Ok();
 }
 

@@ -1,5 +1,7 @@
 // quorvane-db, the operator's tool: creates, inspects and maintains Tessaly databases. Each
 // command is one function that returns the process's exit status.
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -113,9 +115,12 @@ int RunTables(const Args& args) {
 }
 
 int RunDump(const Args& args) {
-  std::string out;
+  // A table's dump can be large: it is written from its blocks, never gathered into one string.
+  BlockText out;
   if (jet::Status s = FormatTableDump(args[0], args[1], &out); !s.ok()) return FailOn(args[0], s);
-  return Print(out);
+  if (std::fflush(stdout) != 0 || !out.WriteTo(STDOUT_FILENO))
+    return Fail(std::string("cannot write the output: ") + std::strerror(errno));
+  return kSuccess;
 }
 
 int RunChecksum(const Args& args) {

@@ -141,6 +141,11 @@ Status ReadRowEntry(std::span<const uint8_t> page, uint32_t page_number, uint16_
   uint16_t count = 0;
   Status s = DataPageRowCount(page, &count);
   if (!s.ok()) return Status::Corruption("page " + std::to_string(page_number) + ": " + s.message());
+  return ReadRowEntry(page, page_number, count, slot, out);
+}
+
+Status ReadRowEntry(std::span<const uint8_t> page, uint32_t page_number, uint16_t count,
+                    uint16_t slot, RowEntry* out) {
   if (slot >= count) {
     return Status::Corruption(Where(page_number, slot) + " does not exist (the page has " +
                               std::to_string(count) + " rows)");

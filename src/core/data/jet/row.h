@@ -33,6 +33,11 @@ Status DataPageRowCount(std::span<const uint8_t> page, uint16_t* count);
 Status ReadRowEntry(std::span<const uint8_t> page, uint32_t page_number, uint16_t slot,
                     RowEntry* out);
 
+// The same for a caller that already has `count`, the page's row count from DataPageRowCount:
+// a scan checks the page once, not once per row.
+Status ReadRowEntry(std::span<const uint8_t> page, uint32_t page_number, uint16_t count,
+                    uint16_t slot, RowEntry* out);
+
 // A row found by its location, its bytes resolved through at most one redirect.
 struct LocatedRow {
   Page page;                      // holds the bytes below alive

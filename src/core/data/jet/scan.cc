@@ -16,8 +16,8 @@ namespace quorvane::jet {
 namespace {
 
 // The scan proper. `sink` provides the cells of the next row (Prepare), takes a decoded row
-// (Commit) and drops a row that failed to decode (Abort), so that a snapshot and a streaming
-// reader share one loop.
+// (Commit, with the row's bytes) and drops a row that failed to decode (Abort), so that a
+// snapshot and a streaming reader share one loop.
 template <typename Sink>
 Status Scan(PageFile& pages, const TableDefinition& definition, Sink& sink) {
   std::vector<uint32_t> data_pages;
@@ -50,7 +50,7 @@ Status Scan(PageFile& pages, const TableDefinition& definition, Sink& sink) {
       // 0x8000: deleted, or the new data of a moved row, which is yielded at its old slot.
       if ((entry & kRowDeletedFlag) != 0) continue;
       RowEntry e;
-      s = ReadRowEntry(bytes, page_number, slot, &e);
+      s = ReadRowEntry(bytes, page_number, count, slot, &e);
       if (!s.ok()) return s;
       if (e.start == e.end) {
         return Status::Corruption("data page " + std::to_string(page_number) + ", row " +
@@ -69,7 +69,7 @@ Status Scan(PageFile& pages, const TableDefinition& definition, Sink& sink) {
         return Status::Corruption("data page " + std::to_string(page_number) + ", row " +
                                   std::to_string(slot) + ": " + s.message());
       }
-      s = sink.Commit(RowLocation{page_number, slot}, RowFingerprint(row));
+      s = sink.Commit(RowLocation{page_number, slot}, row);
       if (!s.ok()) return s;
     }
   }
@@ -89,9 +89,9 @@ class SnapshotSink {
     return table_->cells.data() + table_->cells.size() - columns_;
   }
   void Abort() { table_->cells.resize(table_->cells.size() - columns_); }
-  Status Commit(RowLocation location, uint64_t fingerprint) {
+  Status Commit(RowLocation location, std::span<const uint8_t> row) {
     table_->locations.push_back(location);
-    table_->fingerprints.push_back(fingerprint);
+    table_->fingerprints.push_back(RowFingerprint(row));
     return Status::Ok();
   }
 
@@ -106,13 +106,32 @@ class VisitorSink {
   void Begin(size_t) {}
   Value* Prepare() { return row_.data(); }
   void Abort() {}
-  Status Commit(RowLocation location, uint64_t fingerprint) {
-    return visit_(location, fingerprint, std::span<const Value>(row_));
+  Status Commit(RowLocation location, std::span<const uint8_t> row) {
+    return visit_(location, RowFingerprint(row), std::span<const Value>(row_));
   }
 
  private:
   const RowVisitor& visit_;
   std::vector<Value> row_;  // reused: its strings keep their capacity from row to row
+};
+
+// VisitTable's: only the values, straight to the caller (no fingerprint, which nothing that
+// visits needs, and no second callback layer).
+class ValuesSink {
+ public:
+  ValuesSink(const std::function<void(std::span<const Value>)>& on_row, size_t columns)
+      : on_row_(on_row), row_(columns) {}
+  void Begin(size_t) {}
+  Value* Prepare() { return row_.data(); }
+  void Abort() {}
+  Status Commit(RowLocation, std::span<const uint8_t>) {
+    on_row_(std::span<const Value>(row_));
+    return Status::Ok();
+  }
+
+ private:
+  const std::function<void(std::span<const Value>)>& on_row_;
+  std::vector<Value> row_;  // reused, as VisitorSink's
 };
 
 }  // namespace
@@ -191,11 +210,8 @@ Status VisitTable(const std::string& path, std::string_view name,
   s = ReadTableDefinition(*db.pages, entry->definition_page(), &definition);
   if (!s.ok()) return s.WithContext(context);
   on_columns(definition.columns);
-  s = ScanTableRows(*db.pages, definition,
-                    [&](RowLocation, uint64_t, std::span<const Value> row) {
-                      on_row(row);
-                      return Status::Ok();
-                    });
+  ValuesSink sink(on_row, definition.columns.size());
+  s = Scan(*db.pages, definition, sink);
   if (!s.ok()) return s.WithContext(context);
   return Status::Ok();
 }

@@ -3,8 +3,38 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace quorvane::jet {
 namespace {
+
+// True when no byte of p[0, n) is 00 or above 0x7F. Sixteen bytes at a time where SSE2 is there
+// (every x86-64), the last partial block checked as an overlapping whole one.
+bool IsAsciiWithoutZero(const uint8_t* p, size_t n) {
+  size_t i = 0;
+#ifdef __SSE2__
+  const auto bad = [](__m128i v) {
+    return _mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, _mm_setzero_si128()))) != 0;
+  };
+  for (; i + 16 <= n; i += 16) {
+    if (bad(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)))) return false;
+  }
+  if (i == n) return true;
+  if (n >= 16) return !bad(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)));
+  if (n >= 8) {
+    uint64_t head, tail;
+    std::memcpy(&head, p, 8);
+    std::memcpy(&tail, p + n - 8, 8);
+    return !bad(_mm_set_epi64x(static_cast<int64_t>(tail), static_cast<int64_t>(head)));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == 0 || p[i] >= 0x80) return false;
+  }
+  return true;
+}
 
 inline void AppendScalar(uint32_t c, std::string* out) {
   if (c < 0x80) {
@@ -127,24 +157,14 @@ void AppendStoredText(std::span<const uint8_t> bytes, std::string* out) {
     return;
   }
   // Compressed: one byte per character (high byte 0); a 00 byte switches to two-byte units and
-  // back. Values without a switch, the usual case, are written in one sized pass.
-  uint64_t high = 0, zero = 0;
-  size_t i = 2;
-  for (; i + 8 <= n; i += 8) {  // eight bytes at a time: any byte >= 0x80, any 00
-    uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    high |= w;
-    zero |= (w - 0x0101010101010101ull) & ~w;
-  }
-  for (; i < n; ++i) {
-    high |= p[i];
-    zero |= p[i] == 0 ? 0x80 : 0;
-  }
-  const bool has_switch = (zero & 0x8080808080808080ull) != 0;
-  if (!has_switch && (high & 0x8080808080808080ull) == 0) {  // ASCII: the bytes are the UTF-8
+  // back. Values without a switch, the usual case, are written in one sized pass; ASCII ones,
+  // the most usual, are their own UTF-8.
+  if (IsAsciiWithoutZero(p + 2, n - 2)) {
     out->append(reinterpret_cast<const char*>(p + 2), n - 2);
     return;
   }
+  bool has_switch = false;
+  for (size_t k = 2; k < n && !has_switch; ++k) has_switch = p[k] == 0;
   if (!has_switch) {
     size_t high_bytes = 0;
     for (size_t k = 2; k < n; ++k) high_bytes += p[k] >> 7;
@@ -166,7 +186,7 @@ void AppendStoredText(std::span<const uint8_t> bytes, std::string* out) {
   out->reserve(out->size() + n);
   bool compressed = true;
   uint16_t pending = 0;
-  i = 2;
+  size_t i = 2;
   while (i < n) {
     uint8_t b = p[i];
     if (b == 0) {
