@@ -161,7 +161,7 @@ agreement window's places, showing the same agreement text.
 {row("quorvane (agreement window)", p["quorvane"])}
 {row("bare Qt Widgets window", p["bare"])}
 
-Ratio of medians: **{paint_ratio:.2f}** (goal at most {GOAL_PAINT}: {"met" if paint_ratio <= GOAL_PAINT else "NOT met"}).
+Ratio of medians: **{paint_ratio:.3f}** (goal at most {GOAL_PAINT}: {"met" if paint_ratio <= GOAL_PAINT else "NOT met"}).
 
 ## 2. I AGREE to the first ad page requested (ms)
 
@@ -175,7 +175,7 @@ Each run starts a new process and waits 1 s after its window appears before the 
 {row("quorvane (I AGREE)", a["quorvane"])}
 {row("bare QWebEngineView", a["bare"])}
 
-Ratio of medians: **{ad_ratio:.2f}** (goal at most {GOAL_FIRST_AD}: {"met" if ad_ratio <= GOAL_FIRST_AD else "NOT met"}).
+Ratio of medians: **{ad_ratio:.3f}** (goal at most {GOAL_FIRST_AD}: {"met" if ad_ratio <= GOAL_FIRST_AD else "NOT met"}).
 """
     os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
     with open(args.out, "w", encoding="utf-8") as f:

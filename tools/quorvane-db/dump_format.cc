@@ -1,4 +1,5 @@
-// The canonical printer: see dump_format.h. Everything appends into one string; no streams.
+// The canonical printer: see dump_format.h. Everything appends into one string or one
+// BlockText (the printers are templates over the two); no streams.
 #include "quorvane-db/dump_format.h"
 
 #include <sys/mman.h>
@@ -23,20 +24,33 @@ using jet::ColumnType;
 
 constexpr char kHex[] = "0123456789abcdef";
 
-void AppendHexBytes(const uint8_t* p, size_t n, std::string* out) {
-  size_t old = out->size();
-  out->resize(old + 2 * n);
-  char* d = out->data() + old;
+template <typename Out>
+void AppendJsonStringTo(std::string_view s, Out* out);
+template <typename Out>
+void AppendJsNumberTo(double x, Out* out);
+template <typename Out>
+void AppendDateTo(double days, Out* out);
+
+template <typename Out>
+void AppendHexBytes(const uint8_t* p, size_t n, Out* out) {
+  char buf[128];  // a few lines of digits per append
+  size_t used = 0;
   for (size_t i = 0; i < n; ++i) {
-    d[2 * i] = kHex[p[i] >> 4];
-    d[2 * i + 1] = kHex[p[i] & 0x0F];
+    buf[used++] = kHex[p[i] >> 4];
+    buf[used++] = kHex[p[i] & 0x0F];
+    if (used == sizeof buf) {
+      out->append(buf, used);
+      used = 0;
+    }
   }
+  out->append(buf, used);
 }
 
-void AppendInt(int64_t v, std::string* out) {
+template <typename Out>
+void AppendInt(int64_t v, Out* out) {
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out->append(buf, r.ptr);
+  out->append(buf, static_cast<size_t>(r.ptr - buf));
 }
 
 // Decodes one generalised UTF-8 sequence at s[i]; returns its length, or 0 for a byte that
@@ -55,12 +69,13 @@ size_t DecodeSequence(std::string_view s, size_t i, uint32_t* c) {
   return n;
 }
 
-void AppendCurrency(int64_t scaled, std::string* out) {
+template <typename Out>
+void AppendCurrency(int64_t scaled, Out* out) {
   uint64_t u = scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
   if (scaled < 0) out->push_back('-');
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, u / 10000);
-  out->append(buf, r.ptr);
+  out->append(buf, static_cast<size_t>(r.ptr - buf));
   uint64_t frac = u % 10000;
   char f[4] = {static_cast<char>('0' + frac / 1000), static_cast<char>('0' + frac / 100 % 10),
                static_cast<char>('0' + frac / 10 % 10), static_cast<char>('0' + frac % 10)};
@@ -70,7 +85,8 @@ void AppendCurrency(int64_t scaled, std::string* out) {
 
 __extension__ typedef unsigned __int128 Uint128;
 
-void AppendNumeric(const jet::Numeric& n, uint8_t scale, std::string* out) {
+template <typename Out>
+void AppendNumeric(const jet::Numeric& n, uint8_t scale, Out* out) {
   Uint128 m = 0;
   for (uint32_t word : n.magnitude) m = (m << 32) | word;
   char digits[48];
@@ -88,7 +104,8 @@ void AppendNumeric(const jet::Numeric& n, uint8_t scale, std::string* out) {
   }
 }
 
-void AppendGuid(const jet::Guid& g, std::string* out) {
+template <typename Out>
+void AppendGuid(const jet::Guid& g, Out* out) {
   static constexpr int kOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
   out->push_back('"');
   for (int i = 0; i < 16; ++i) {
@@ -113,7 +130,8 @@ void CivilFromDays(int64_t z, int64_t* y, unsigned* m, unsigned* d) {
   *y = static_cast<int64_t>(yoe) + era * 400 + (*m <= 2 ? 1 : 0);
 }
 
-void AppendPadded(uint64_t v, int width, std::string* out) {
+template <typename Out>
+void AppendPadded(uint64_t v, int width, Out* out) {
   char buf[24];
   int n = 0;
   do {
@@ -124,7 +142,8 @@ void AppendPadded(uint64_t v, int width, std::string* out) {
   while (n > 0) out->push_back(buf[--n]);
 }
 
-void AppendValue(const jet::Value& v, const jet::Column& c, std::string* out) {
+template <typename Out>
+void AppendValue(const jet::Value& v, const jet::Column& c, Out* out) {
   switch (v.index()) {
     case 0:  // Null
       out->append("null", 4);
@@ -140,10 +159,10 @@ void AppendValue(const jet::Value& v, const jet::Column& c, std::string* out) {
       AppendInt(std::get<int64_t>(v), out);
       return;
     case 3:  // double
-      AppendJsNumber(std::get<double>(v), out);
+      AppendJsNumberTo(std::get<double>(v), out);
       return;
     case 4:  // std::string
-      AppendJsonString(std::get<std::string>(v), out);
+      AppendJsonStringTo(std::get<std::string>(v), out);
       return;
     case 5:  // Currency
       out->push_back('"');
@@ -152,7 +171,7 @@ void AppendValue(const jet::Value& v, const jet::Column& c, std::string* out) {
       return;
     case 6:  // DateTime
       out->push_back('"');
-      AppendDate(std::get<jet::DateTime>(v).days, out);
+      AppendDateTo(std::get<jet::DateTime>(v).days, out);
       out->push_back('"');
       return;
     case 7:  // Guid
@@ -251,7 +270,7 @@ inline uint64_t Load64(const char* p) {
 // The number of plain bytes that `p` starts with. Sixteen bytes at a time where SSE2 is there
 // (every x86-64); the last, partial block is checked as an overlapping whole one, never read
 // past the end.
-size_t PlainPrefix(const char* p, size_t n) {
+inline size_t PlainPrefix(const char* p, size_t n) {
   size_t i = 0;
 #ifdef __SSE2__
   for (; i + 16 <= n; i += 16) {
@@ -277,9 +296,8 @@ size_t PlainPrefix(const char* p, size_t n) {
   return i;
 }
 
-}  // namespace
-
-void AppendJsonString(std::string_view s, std::string* out) {
+template <typename Out>
+void AppendJsonStringTo(std::string_view s, Out* out) {
   out->push_back('"');
   const char* p = s.data();
   const size_t n = s.size();
@@ -323,7 +341,8 @@ void AppendJsonString(std::string_view s, std::string* out) {
   out->push_back('"');
 }
 
-void AppendJsNumber(double x, std::string* out) {
+template <typename Out>
+void AppendJsNumberTo(double x, Out* out) {
   if (std::isnan(x)) {
     out->append("\"NaN\"");
     return;
@@ -378,7 +397,8 @@ void AppendJsNumber(double x, std::string* out) {
   }
 }
 
-void AppendDate(double days, std::string* out) {
+template <typename Out>
+void AppendDateTo(double days, Out* out) {
   if (!std::isfinite(days)) {
     out->append("Invalid Date");
     return;
@@ -424,72 +444,104 @@ void AppendDate(double days, std::string* out) {
   AppendPadded(static_cast<uint64_t>(ms % 1000), 3, out);
 }
 
+}  // namespace
+
+void AppendJsonString(std::string_view s, std::string* out) { AppendJsonStringTo(s, out); }
+void AppendJsNumber(double x, std::string* out) { AppendJsNumberTo(x, out); }
+void AppendDate(double days, std::string* out) { AppendDateTo(days, out); }
+
 namespace {
 
-// A fresh block aligned to its own size, so that the kernel can back it with one huge page
-// (transparent huge pages are often enabled for madvised ranges only).
-char* NewBlock() {
-  constexpr size_t kSize = BlockText::kBlockSize;
-  void* p = mmap(nullptr, 2 * kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+// A fresh block of `size` bytes. A huge one is aligned to its own size, so that the kernel can
+// back it with one huge page (transparent huge pages are often enabled for madvised ranges
+// only).
+char* NewBlock(size_t size, bool huge) {
+  const size_t mapped = huge ? 2 * size : size;
+  void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
+  if (!huge) return static_cast<char*>(p);
   const uintptr_t start = reinterpret_cast<uintptr_t>(p);
-  const uintptr_t aligned = (start + kSize - 1) & ~uintptr_t{kSize - 1};
+  const uintptr_t aligned = (start + size - 1) & ~uintptr_t{size - 1};
   if (aligned > start) munmap(p, aligned - start);
-  munmap(reinterpret_cast<void*>(aligned + kSize), start + kSize - aligned);
+  munmap(reinterpret_cast<void*>(aligned + size), start + size - aligned);
   char* block = reinterpret_cast<char*>(aligned);
-  madvise(block, kSize, MADV_HUGEPAGE);  // a hint: without it the block is ordinary pages
+  madvise(block, size, MADV_HUGEPAGE);  // a hint: without it the block is ordinary pages
   return block;
 }
 
 }  // namespace
 
 BlockText::BlockText(BlockText&& other) noexcept
-    : blocks_(std::exchange(other.blocks_, {})), size_(std::exchange(other.size_, 0)) {}
+    : blocks_(std::exchange(other.blocks_, {})),
+      cursor_(std::exchange(other.cursor_, nullptr)),
+      limit_(std::exchange(other.limit_, nullptr)) {}
 
 BlockText& BlockText::operator=(BlockText&& other) noexcept {
   if (this != &other) {
-    for (char* block : blocks_) munmap(block, kBlockSize);
+    Release();
     blocks_ = std::exchange(other.blocks_, {});
-    size_ = std::exchange(other.size_, 0);
+    cursor_ = std::exchange(other.cursor_, nullptr);
+    limit_ = std::exchange(other.limit_, nullptr);
   }
   return *this;
 }
 
-BlockText::~BlockText() {
-  for (char* block : blocks_) munmap(block, kBlockSize);
+BlockText::~BlockText() { Release(); }
+
+void BlockText::Release() {
+  for (const Block& block : blocks_) munmap(block.data, block.capacity);
 }
 
-void BlockText::Append(std::string_view text) {
-  while (!text.empty()) {
-    if (size_ == blocks_.size() * kBlockSize) {
-      blocks_.reserve(blocks_.size() + 1);  // so that a new block cannot leak
-      blocks_.push_back(NewBlock());
-    }
-    const size_t used = size_ - (blocks_.size() - 1) * kBlockSize;
-    const size_t take = std::min(text.size(), kBlockSize - used);
-    std::memcpy(blocks_.back() + used, text.data(), take);
-    size_ += take;
-    text.remove_prefix(take);
+void BlockText::NextBlock() {
+  const bool first = blocks_.empty();
+  const size_t capacity = first ? kFirstBlockSize : kBlockSize;
+  blocks_.reserve(blocks_.size() + 1);  // so that a new block cannot leak
+  blocks_.push_back(Block{NewBlock(capacity, !first), capacity});
+  cursor_ = blocks_.back().data;
+  limit_ = cursor_ + capacity;
+}
+
+void BlockText::AppendAcrossBlocks(const char* p, size_t n) {
+  while (n > 0) {
+    if (cursor_ == limit_) NextBlock();
+    const size_t take = std::min(n, static_cast<size_t>(limit_ - cursor_));
+    std::memcpy(cursor_, p, take);
+    cursor_ += take;
+    p += take;
+    n -= take;
   }
+}
+
+size_t BlockText::BlockUsed(size_t b) const {
+  return b + 1 < blocks_.size() ? blocks_[b].capacity
+                                : static_cast<size_t>(cursor_ - blocks_[b].data);
+}
+
+size_t BlockText::size() const {
+  size_t total = 0;
+  for (size_t b = 0; b < blocks_.size(); ++b) total += BlockUsed(b);
+  return total;
 }
 
 std::string BlockText::ToString() const {
   std::string text;
-  text.reserve(size_);
-  for (size_t b = 0; b < blocks_.size(); ++b) {
-    text.append(blocks_[b], std::min(kBlockSize, size_ - b * kBlockSize));
-  }
+  text.reserve(size());
+  for (size_t b = 0; b < blocks_.size(); ++b) text.append(blocks_[b].data, BlockUsed(b));
   return text;
 }
 
 bool BlockText::WriteTo(int fd) const {
   for (size_t b = 0; b < blocks_.size(); ++b) {
-    const char* p = blocks_[b];
-    size_t left = std::min(kBlockSize, size_ - b * kBlockSize);
+    const char* p = blocks_[b].data;
+    size_t left = BlockUsed(b);
     while (left > 0) {
       const ssize_t n = write(fd, p, left);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return false;
+      if (n == 0) {  // no progress and no error: give up rather than spin
+        errno = EIO;
+        return false;
+      }
       p += n;
       left -= static_cast<size_t>(n);
     }
@@ -499,12 +551,13 @@ bool BlockText::WriteTo(int fd) const {
 
 namespace {
 
-void AppendHeaderLine(const std::vector<jet::Column>& columns, std::string* out) {
+template <typename Out>
+void AppendHeaderLine(const std::vector<jet::Column>& columns, Out* out) {
   out->push_back('[');
   for (size_t c = 0; c < columns.size(); ++c) {
     if (c > 0) out->push_back(',');
     out->push_back('[');
-    AppendJsonString(columns[c].name, out);
+    AppendJsonStringTo(columns[c].name, out);
     out->append(",\"", 2);
     out->append(ColumnTypeName(columns[c].type));
     out->append("\"]", 2);
@@ -512,10 +565,12 @@ void AppendHeaderLine(const std::vector<jet::Column>& columns, std::string* out)
   out->append("]\n", 2);
 }
 
+template <typename Out>
 void AppendRowLine(const std::vector<jet::Column>& columns, const jet::Value* row,
-                   std::string* out) {
+                   Out* out) {
   out->push_back('[');
-  for (size_t c = 0; c < columns.size(); ++c) {
+  const size_t count = columns.size();  // read once: to the compiler, an append may change it
+  for (size_t c = 0; c < count; ++c) {
     if (c > 0) out->push_back(',');
     AppendValue(row[c], columns[c], out);
   }
@@ -544,33 +599,22 @@ jet::Status FormatTableList(const std::string& path, std::string* out) {
 
 jet::Status FormatTableDump(const std::string& path, std::string_view table_name,
                             BlockText* out) {
-  // Rows are formatted as the scan yields them, without a snapshot, into a small buffer that
-  // stays in cache; it goes into the block text in large pieces. The text is handed over only
-  // when the whole table has been read, so a failure leaves *out as it was.
-  constexpr size_t kPiece = 64 * 1024;
+  // Rows are formatted as the scan yields them, without a snapshot; the text is handed over
+  // only when the whole table has been read, so a failure leaves *out as it was.
   BlockText text;
-  std::string piece;
-  piece.reserve(2 * kPiece);
   std::vector<jet::Column> columns;
   jet::Status s = jet::VisitTable(
       path, table_name,
       [&](const std::vector<jet::Column>& c) {
         columns = c;
-        AppendHeaderLine(columns, &piece);
+        AppendHeaderLine(columns, &text);
       },
-      [&](std::span<const jet::Value> row) {
-        AppendRowLine(columns, row.data(), &piece);
-        if (piece.size() >= kPiece) {
-          text.Append(piece);
-          piece.clear();
-        }
-      });
+      [&](std::span<const jet::Value> row) { AppendRowLine(columns, row.data(), &text); });
   if (!s.ok()) return s;
-  text.Append(piece);
   if (out->size() == 0) {
     *out = std::move(text);
   } else {
-    out->Append(text.ToString());
+    out->append(text.ToString());
   }
   return jet::Status::Ok();
 }

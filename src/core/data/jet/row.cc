@@ -144,31 +144,19 @@ Status ReadRowEntry(std::span<const uint8_t> page, uint32_t page_number, uint16_
   return ReadRowEntry(page, page_number, count, slot, out);
 }
 
-Status ReadRowEntry(std::span<const uint8_t> page, uint32_t page_number, uint16_t count,
-                    uint16_t slot, RowEntry* out) {
+Status BadRowEntry(std::span<const uint8_t> page, uint32_t page_number, uint16_t count,
+                   uint16_t slot) {
   if (slot >= count) {
     return Status::Corruption(Where(page_number, slot) + " does not exist (the page has " +
                               std::to_string(count) + " rows)");
   }
   const uint8_t* table = page.data() + kDataPageRowTableOffset;
-  uint16_t entry = LoadU16(table + 2 * slot);
-  RowEntry e;
-  e.deleted = (entry & kRowDeletedFlag) != 0;
-  e.moved = (entry & kRowMovedFlag) != 0;
-  size_t start = entry & kRowOffsetMask;
-  size_t end = slot == 0 ? kPageSize : (LoadU16(table + 2 * (slot - 1)) & kRowOffsetMask);
-  const size_t table_end = kDataPageRowTableOffset + 2 * size_t{count};
-  // A row lies between the end of the row table and the end of the page, after its successor.
+  const size_t start = LoadU16(table + 2 * slot) & kRowOffsetMask;
+  const size_t end = slot == 0 ? kPageSize : (LoadU16(table + 2 * (slot - 1)) & kRowOffsetMask);
   if (end > kPageSize || start > end) {
     return Status::Corruption(Where(page_number, slot) + " runs past the end of the page");
   }
-  if (start < table_end) {
-    return Status::Corruption(Where(page_number, slot) + " overlaps the page's row table");
-  }
-  e.start = static_cast<uint16_t>(start);
-  e.end = static_cast<uint16_t>(end);
-  *out = e;
-  return Status::Ok();
+  return Status::Corruption(Where(page_number, slot) + " overlaps the page's row table");
 }
 
 namespace {
@@ -349,7 +337,9 @@ Status RowDecoder::Decode(std::span<const uint8_t> row, Value* cells) {
         if (!s.ok()) return fail(c, s.message().c_str());
         break;
       }
-      case ColumnType::kText:
+      case ColumnType::kText:  // the most common variable column, decoded without a detour
+        AppendStoredText(field, &ReuseString(v));
+        break;
       case ColumnType::kBinary:
         DecodeScalar(c, field, v);
         break;

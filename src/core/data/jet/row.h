@@ -8,8 +8,10 @@
 #include <string>
 #include <unordered_set>
 
+#include "core/data/jet/byte_reader.h"
 #include "core/data/jet/jet.h"
 #include "core/data/jet/page_file.h"
+#include "core/data/jet/page_format.h"
 #include "core/data/jet/status.h"
 #include "core/data/jet/table_definition.h"
 
@@ -33,10 +35,33 @@ Status DataPageRowCount(std::span<const uint8_t> page, uint16_t* count);
 Status ReadRowEntry(std::span<const uint8_t> page, uint32_t page_number, uint16_t slot,
                     RowEntry* out);
 
+// Why the slot's entry fails the checks of ReadRowEntry below (kept out of line: only a
+// damaged page gets there).
+Status BadRowEntry(std::span<const uint8_t> page, uint32_t page_number, uint16_t count,
+                   uint16_t slot);
+
 // The same for a caller that already has `count`, the page's row count from DataPageRowCount:
-// a scan checks the page once, not once per row.
-Status ReadRowEntry(std::span<const uint8_t> page, uint32_t page_number, uint16_t count,
-                    uint16_t slot, RowEntry* out);
+// a scan checks the page once, not once per row. Inline, as a scan calls it for every row.
+inline Status ReadRowEntry(std::span<const uint8_t> page, uint32_t page_number, uint16_t count,
+                           uint16_t slot, RowEntry* out) {
+  if (slot < count) {
+    const uint8_t* table = page.data() + kDataPageRowTableOffset;
+    const uint16_t entry = LoadU16(table + 2 * slot);
+    const size_t start = entry & kRowOffsetMask;
+    const size_t end =
+        slot == 0 ? kPageSize : (LoadU16(table + 2 * (slot - 1)) & kRowOffsetMask);
+    const size_t table_end = kDataPageRowTableOffset + 2 * size_t{count};
+    // A row lies between the end of the row table and the end of the page, after its successor.
+    if (end <= kPageSize && start <= end && start >= table_end) {
+      out->start = static_cast<uint16_t>(start);
+      out->end = static_cast<uint16_t>(end);
+      out->deleted = (entry & kRowDeletedFlag) != 0;
+      out->moved = (entry & kRowMovedFlag) != 0;
+      return Status::Ok();
+    }
+  }
+  return BadRowEntry(page, page_number, count, slot);
+}
 
 // A row found by its location, its bytes resolved through at most one redirect.
 struct LocatedRow {

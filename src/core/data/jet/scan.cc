@@ -49,9 +49,13 @@ Status Scan(PageFile& pages, const TableDefinition& definition, Sink& sink) {
       const uint16_t entry = LoadU16(table + 2 * slot);
       // 0x8000: deleted, or the new data of a moved row, which is yielded at its old slot.
       if ((entry & kRowDeletedFlag) != 0) continue;
+      // Each step's status is its own variable, built in place: assigning one Status over
+      // another costs a string move per step, per row.
       RowEntry e;
-      s = ReadRowEntry(bytes, page_number, count, slot, &e);
-      if (!s.ok()) return s;
+      if (Status entry_status = ReadRowEntry(bytes, page_number, count, slot, &e);
+          !entry_status.ok()) {
+        return entry_status;
+      }
       if (e.start == e.end) {
         return Status::Corruption("data page " + std::to_string(page_number) + ", row " +
                                   std::to_string(slot) + " is empty");
@@ -59,18 +63,22 @@ Status Scan(PageFile& pages, const TableDefinition& definition, Sink& sink) {
       std::span<const uint8_t> row = bytes.subspan(e.start, e.end - e.start);
       LocatedRow moved;
       if (e.moved) {
-        s = FollowMovedRow(pages, definition.page, page_number, slot, row, &moved);
-        if (!s.ok()) return s;
+        if (Status moved_status =
+                FollowMovedRow(pages, definition.page, page_number, slot, row, &moved);
+            !moved_status.ok()) {
+          return moved_status;
+        }
         row = moved.bytes;
       }
-      s = decoder.Decode(row, sink.Prepare());
-      if (!s.ok()) {
+      if (Status decoded = decoder.Decode(row, sink.Prepare()); !decoded.ok()) {
         sink.Abort();
         return Status::Corruption("data page " + std::to_string(page_number) + ", row " +
-                                  std::to_string(slot) + ": " + s.message());
+                                  std::to_string(slot) + ": " + decoded.message());
       }
-      s = sink.Commit(RowLocation{page_number, slot}, row);
-      if (!s.ok()) return s;
+      if (Status committed = sink.Commit(RowLocation{page_number, slot}, row);
+          !committed.ok()) {
+        return committed;
+      }
     }
   }
   return Status::Ok();
