@@ -235,15 +235,11 @@ def main():
         f"in); goal at most {GOAL_INSTRUCTIONS_PER_ROW}: "
         f"{verdict(per_row_marginal <= GOAL_INSTRUCTIONS_PER_ROW)}.",
         "",
-        f"Memory grows by {mem_per_row:,.0f} bytes per row. That is the snapshot itself and the "
-        "dump's output, nothing else: the table is read whole into memory, as the program's "
-        "record sets read it (per row two 40-byte cells, a 32-character address on the heap, "
-        "about 48 bytes, while an 11-character name fits in its cell, plus an 8-byte location "
-        "and an 8-byte fingerprint: about 144 bytes), and the output text (about 50 bytes a "
-        "row, up to twice that in a growing string) is built whole before it is printed so that "
-        "a failing read prints nothing. The engine also reads a file of up to 64 MiB whole, in "
-        f"one read; this file grows by {file_growth_per_row:,.0f} bytes a row, and that image "
-        "is part of the figure.",
+        f"Memory grows by {mem_per_row:,.0f} bytes per row: the dump's output, about 51 bytes "
+        "a row, held in blocks (2 MiB huge pages after the first 256 KiB) until the table has "
+        "been read, so that a failing read prints nothing. Rows are decoded one at a time into "
+        "reused cells, and the file is read in 64 KiB chunks into a few reused buffers "
+        f"(this file grows by {file_growth_per_row:,.0f} bytes a row).",
         "",
     ]
     if profile:

@@ -104,3 +104,34 @@ TEST(CanonicalForm, FixedPointAndIdentifierTypes) {
 
 }  // namespace
 }  // namespace quorvane::jet::testing
+
+namespace quorvane::db {
+namespace {
+
+// The dump's output lives in blocks of two sizes; appends that end exactly at, straddle and
+// jump over block boundaries must give the same text as one std::string.
+TEST(BlockText, HoldsWhatAStringHoldsAcrossBlockBoundaries) {
+  BlockText blocks;
+  std::string expected;
+  const size_t kSizes[] = {1, BlockText::kFirstBlockSize - 1, 1, 2, 4093, BlockText::kBlockSize,
+                           3 * BlockText::kBlockSize + 17, 0, 5};
+  char next = 'a';
+  for (size_t n : kSizes) {
+    std::string piece(n, next);
+    next = next == 'z' ? 'a' : static_cast<char>(next + 1);
+    if (n % 2 == 0) {
+      blocks.append(piece);
+    } else {
+      for (char c : piece) blocks.push_back(c);
+    }
+    expected += piece;
+    ASSERT_EQ(blocks.size(), expected.size());
+  }
+  EXPECT_TRUE(blocks.ToString() == expected);
+
+  BlockText moved = std::move(blocks);
+  EXPECT_TRUE(moved.ToString() == expected);
+}
+
+}  // namespace
+}  // namespace quorvane::db
