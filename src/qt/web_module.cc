@@ -1,5 +1,7 @@
 // The web module: everything that links Qt WebEngine, loaded by web_view.cc at run time so that
 // the program's first window never pays for the web engine's start-up.
+#include "qt/web_module.h"
+
 #include <QString>
 #include <QUrl>
 #include <QWebEngineFileSystemAccessRequest>
@@ -9,8 +11,6 @@
 #include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
-
-#include "qt/web_module.h"
 
 namespace {
 

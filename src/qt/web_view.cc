@@ -70,7 +70,8 @@ bool LoadWebModule() {
       std::fprintf(stderr, "quorvane: cannot load %s: %s\n", qPrintable(path), dlerror());
       return false;
     }
-    auto create_view = reinterpret_cast<QuorvaneWebCreateView>(dlsym(handle, kQuorvaneWebCreateView));
+    auto create_view =
+        reinterpret_cast<QuorvaneWebCreateView>(dlsym(handle, kQuorvaneWebCreateView));
     auto navigate = reinterpret_cast<QuorvaneWebNavigate>(dlsym(handle, kQuorvaneWebNavigate));
     if (create_view == nullptr || navigate == nullptr) {
       std::fprintf(stderr, "quorvane: %s is not the web module\n", qPrintable(path));
@@ -89,8 +90,6 @@ QWidget* CreateWebView(QWidget* parent) {
   return Module().create_view(parent);
 }
 
-void NavigateWebView(QWidget* view, const QString& address) {
-  Module().navigate(view, address);
-}
+void NavigateWebView(QWidget* view, const QString& address) { Module().navigate(view, address); }
 
 }  // namespace quorvane::qt
