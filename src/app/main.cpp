@@ -14,9 +14,8 @@ int main(int argc, char** argv) {
   // Chromium refuses to start as root with its sandbox on. The variable (not a command-line
   // flag) keeps whatever QTWEBENGINE_CHROMIUM_FLAGS holds intact. Never for a normal user.
   if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-  // Web views in widgets need shared contexts, set before the application exists; this does
-  // not start the web engine, which waits for the first web view.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // No Qt::AA_ShareOpenGLContexts here: setting it before the application exists costs the
+  // first window its start-up time; the web module's loader sets up the shared context later.
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
 

@@ -1,6 +1,7 @@
 #include "qt/qt_platform.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
 #include <QLineEdit>
 #include <QLocale>
@@ -80,6 +81,31 @@ class MultiLineTextBox : public QPlainTextEdit {
 
  private:
   bool setting_text_ = false;
+};
+
+}  // namespace
+
+namespace {
+
+// Loads the web module in the first idle moment after the watched window's first paint: the
+// first window appears without waiting for it, and the next one (with the web views) does not
+// wait either.
+class LoadWebModuleAfterFirstPaint : public QObject {
+ public:
+  explicit LoadWebModuleAfterFirstPaint(QWidget* window) : QObject(window) {
+    window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      watched->removeEventFilter(this);
+      // Queued behind the rest of this paint, the flush to the screen included.
+      QTimer::singleShot(0, [] { LoadWebModule(); });
+      deleteLater();
+    }
+    return false;
+  }
 };
 
 }  // namespace
@@ -263,6 +289,11 @@ bool QtPlatform::CreateWindow(const frame::WindowDesign& design) {
       }
       case ControlKind::kWebView:
         widget = CreateWebView(top);
+        // Without the web module the window cannot be what the program asked for.
+        if (widget == nullptr) {
+          delete top;
+          return false;
+        }
         break;
     }
     if (widget != nullptr) {
@@ -304,6 +335,10 @@ bool QtPlatform::ShowWindow(std::string_view window) {
     w->shown_before = true;
     if (w->first_focus != nullptr) w->first_focus->setFocus(Qt::OtherFocusReason);
     top->setWindowState(Qt::WindowMaximized);
+    if (!web_module_load_scheduled_) {
+      web_module_load_scheduled_ = true;
+      new LoadWebModuleAfterFirstPaint(top);
+    }
     top->show();
     if (w->first_focus != nullptr) w->first_focus->setFocus(Qt::OtherFocusReason);
   } else {

@@ -1,5 +1,5 @@
-// The embedded web views. Everything that touches Qt WebEngine is here, and nothing here runs
-// before the first web view is created: a window without one never starts the engine.
+// The embedded web views. Qt WebEngine lives in a module loaded at run time (web_module.cc), so
+// that a window without a web view neither links nor starts the engine.
 #pragma once
 
 class QString;
@@ -7,9 +7,14 @@ class QWidget;
 
 namespace quorvane::qt {
 
+// Loads the web module and gets the platform ready for it (the shared GL context), but creates
+// no view and starts no web engine process. Idempotent; returns whether the module is loaded.
+// The module is found only next to the running executable, never through a search path.
+bool LoadWebModule();
+
 // A web view with the defaults a desktop user expects from embedded pages: requests for new
 // windows open nothing, permission requests are denied, no notification of the view is
-// reported to anyone.
+// reported to anyone. Loads the module first if need be; null when it cannot be loaded.
 QWidget* CreateWebView(QWidget* parent);
 
 // Starts loading `address`, unchanged, and returns at once. REQUIRES: `view` came from

@@ -12,6 +12,9 @@
 #             instructions page is not requested, the main window never shows; closing the
 #             warning ends the program with status 0. (The first ad may be asked for: the
 #             load's first moves hand it to AdBrowser before the check runs.)
+#   nomodule  QUORVANE has no web module beside it: after I AGREE the run-time error report
+#             shows instead of the main window, no page is requested, no web engine runs, and
+#             the program ends with a status other than 0
 set -u
 
 case_name=$1
@@ -83,6 +86,17 @@ case "$case_name" in
     fi
     "$quorvane_db" export "$database" | grep -q '"accepted": true' ||
       fail "I AGREE did not store the acceptance before the check"
+    ;;
+  nomodule)
+    report=$(find_window 60 'Quorvane') || fail "no run-time error report"
+    if xdotool search --onlyvisible --name '^Quorvane - Version 1\.0$' >/dev/null 2>&1; then
+      fail "the main window shows with the error report"
+    fi
+    [ -z "$(web_engine_processes)" ] || fail "a web engine process runs without the module"
+    [ ! -s "$work/requests" ] || fail "pages were requested: $(tr '\n' ';' <"$work/requests")"
+    xdotool windowactivate --sync "$report" key --clearmodifiers Return
+    wait_for_exit 30 || fail "the program did not end after the error report"
+    [ "$status" != 0 ] || fail "exit status 0 after a run-time error"
     ;;
   *)
     fail "unknown case"
