@@ -184,21 +184,35 @@ Status ListUserTables(const std::string& path, std::vector<std::string>* names, 
   return Status::Ok();
 }
 
-Status ReadTable(const std::string& path, std::string_view name, Table* out, Env& env) {
-  const std::string context = "Cannot open table " + std::string(name) + " in " + path;
-  DatabaseFile db;
+namespace {
+
+// Opens the file, finds table `name` in the catalog and reads its definition: the steps that
+// every whole-table read shares. `context` is put in front of any failure.
+Status OpenTable(Env& env, const std::string& path, std::string_view name,
+                 const std::string& context, DatabaseFile* db, std::string* catalog_name,
+                 TableDefinition* definition) {
   std::vector<CatalogEntry> catalog;
-  Status s = OpenAndReadCatalog(env, path, &db, &catalog);
+  Status s = OpenAndReadCatalog(env, path, db, &catalog);
   if (!s.ok()) return s.WithContext(context);
   const CatalogEntry* entry = FindTable(catalog, name);
   if (entry == nullptr) return Status::NotFound(context + ": the database has no such table");
-  TableDefinition definition;
-  s = ReadTableDefinition(*db.pages, entry->definition_page(), &definition);
+  s = ReadTableDefinition(*db->pages, entry->definition_page(), definition);
   if (!s.ok()) return s.WithContext(context);
+  *catalog_name = entry->name;
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status ReadTable(const std::string& path, std::string_view name, Table* out, Env& env) {
+  const std::string context = "Cannot open table " + std::string(name) + " in " + path;
+  DatabaseFile db;
   Table table;
+  TableDefinition definition;
+  Status s = OpenTable(env, path, name, context, &db, &table.name, &definition);
+  if (!s.ok()) return s;
   s = ScanTable(*db.pages, definition, &table);
   if (!s.ok()) return s.WithContext(context);
-  table.name = entry->name;
   table.definition_page = definition.page;
   *out = std::move(table);
   return Status::Ok();
@@ -209,14 +223,10 @@ Status VisitTable(const std::string& path, std::string_view name,
                   const std::function<void(std::span<const Value>)>& on_row, Env& env) {
   const std::string context = "Cannot open table " + std::string(name) + " in " + path;
   DatabaseFile db;
-  std::vector<CatalogEntry> catalog;
-  Status s = OpenAndReadCatalog(env, path, &db, &catalog);
-  if (!s.ok()) return s.WithContext(context);
-  const CatalogEntry* entry = FindTable(catalog, name);
-  if (entry == nullptr) return Status::NotFound(context + ": the database has no such table");
+  std::string catalog_name;
   TableDefinition definition;
-  s = ReadTableDefinition(*db.pages, entry->definition_page(), &definition);
-  if (!s.ok()) return s.WithContext(context);
+  Status s = OpenTable(env, path, name, context, &db, &catalog_name, &definition);
+  if (!s.ok()) return s;
   on_columns(definition.columns);
   ValuesSink sink(on_row, definition.columns.size());
   s = Scan(*db.pages, definition, sink);
