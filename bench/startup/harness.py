@@ -18,7 +18,8 @@ import time
 
 
 class RequestLog(http.server.ThreadingHTTPServer):
-    """Answers every GET with a small page that no cache keeps; logs (monotonic, host, path)."""
+    """Answers every GET with a small page that no cache keeps and that reports its own load;
+    logs (monotonic, host, path)."""
 
     daemon_threads = True
 
@@ -74,7 +75,11 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             now_host, _, tail = rest.partition("/")
             path = "/" + tail
         self.server.log(now_host.split(":")[0], path)
-        body = f"<!doctype html><title>{path}</title><p>{path}</p>\n".encode()
+        # Every page, once loaded, asks for /loaded<its path>: the moment a page has loaded, as
+        # the server sees it.
+        body = (f"<!doctype html><title>{path}</title><p>{path}</p><script>addEventListener("
+                f"'load', () => {{ new Image().src = '/loaded' + location.pathname; }});"
+                f"</script>\n").encode()
         self.send_response(200)
         self.send_header("Content-Type", "text/html; charset=utf-8")
         self.send_header("Content-Length", str(len(body)))

@@ -6,10 +6,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
+#include <QObject>
 #include <QOpenGLContext>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <cstdio>
+#include <optional>
 
 #include "qt/web_module.h"
 
@@ -46,6 +50,50 @@ QStringList ModuleCandidates() {
   }
   return candidates;
 }
+
+// A view's navigations within one turn of the event loop. The engine sends a navigation's
+// request only after control is back in the event loop, and each navigation cancels the one
+// before it, so of the addresses a view is given in one turn only the last can ever reach the
+// network. The view is handed the first at once and, when the turn is over, the last if it is
+// another; the engine is spared navigations it would start only to cancel them (a record set's
+// MoveLast and MoveFirst give the banner three addresses in a row).
+class NavigationTurn : public QObject {
+ public:
+  // Found among the view's children by this name (the class has no meta-object of its own).
+  static constexpr char kObjectName[] = "quorvane-navigation-turn";
+
+  explicit NavigationTurn(QWidget* view) : QObject(view), view_(view) {
+    setObjectName(QLatin1String(kObjectName));
+  }
+
+  static NavigationTurn* Of(QWidget* view) {
+    return static_cast<NavigationTurn*>(view->findChild<QObject*>(
+        QLatin1String(kObjectName), Qt::FindDirectChildrenOnly));
+  }
+
+  void Navigate(const QString& address) {
+    if (open_) {
+      last_ = address;
+      return;
+    }
+    open_ = true;
+    handed_ = address;
+    Module().navigate(view_, address);
+    QMetaObject::invokeMethod(this, [this] { EndTurn(); }, Qt::QueuedConnection);
+  }
+
+ private:
+  void EndTurn() {
+    open_ = false;
+    if (last_.has_value() && *last_ != handed_) Module().navigate(view_, *last_);
+    last_.reset();
+  }
+
+  QWidget* const view_;
+  bool open_ = false;
+  QString handed_;
+  std::optional<QString> last_;
+};
 
 void SetUpSharedGlContext() {
   if (QOpenGLContext::globalShareContext() != nullptr) return;
@@ -87,9 +135,13 @@ bool LoadWebModule() {
 
 QWidget* CreateWebView(QWidget* parent) {
   if (!LoadWebModule()) return nullptr;
-  return Module().create_view(parent);
+  QWidget* view = Module().create_view(parent);
+  if (view != nullptr) new NavigationTurn(view);
+  return view;
 }
 
-void NavigateWebView(QWidget* view, const QString& address) { Module().navigate(view, address); }
+void NavigateWebView(QWidget* view, const QString& address) {
+  NavigationTurn::Of(view)->Navigate(address);
+}
 
 }  // namespace quorvane::qt

@@ -17,8 +17,10 @@ bool LoadWebModule();
 // reported to anyone. Loads the module first if need be; null when it cannot be loaded.
 QWidget* CreateWebView(QWidget* parent);
 
-// Starts loading `address`, unchanged, and returns at once. REQUIRES: `view` came from
-// CreateWebView.
+// Starts loading `address`, unchanged, and returns at once. Of the addresses given to one view
+// in one turn of the event loop, the first is handed to the engine at once and the last, if it
+// is another, when the turn is over; the ones between could never reach the network and are
+// not handed over. REQUIRES: `view` came from CreateWebView.
 void NavigateWebView(QWidget* view, const QString& address);
 
 }  // namespace quorvane::qt

@@ -14,11 +14,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <functional>
 #include <memory>
@@ -418,6 +420,51 @@ class QtPlatformTest : public QObject {
     QTest::qWait(500);
     QVERIFY(sink_.events.empty());
     QVERIFY(!platform_->Navigate("Tessaly", "ChatSelecter", url));
+  }
+
+  // Of a view's addresses in one turn of the event loop the engine is handed the first at once
+  // and the last when the turn is over, unless it is the first again.
+  void navigationsOfOneTurnEndAtTheLastAddress() {
+    QVERIFY(ShowMain() != nullptr);
+    QTemporaryDir dir;
+    auto page = [&](const char* name) {
+      QFile file(dir.filePath(name));
+      if (!file.open(QIODevice::WriteOnly)) return std::string();
+      file.write("<html><body>page</body></html>");
+      return QUrl::fromLocalFile(file.fileName()).toString().toStdString();
+    };
+    const std::string first = page("first.html");
+    const std::string last = page("last.html");
+    auto* view = ControlOf<QWebEngineView>("Tessaly", "AdBrowser");
+    QVERIFY(view != nullptr);
+    QSignalSpy started(view, &QWebEngineView::loadStarted);
+    QSignalSpy finished(view, &QWebEngineView::loadFinished);
+    auto url = [view] { return view->url().toString().toStdString(); };
+
+    // The load's first, last, first: one navigation, to the first page.
+    QVERIFY(platform_->Navigate("Tessaly", "AdBrowser", first));
+    QCOMPARE(url(), first);
+    QVERIFY(platform_->Navigate("Tessaly", "AdBrowser", last));
+    QCOMPARE(url(), first);
+    QVERIFY(platform_->Navigate("Tessaly", "AdBrowser", first));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+    QTest::qWait(300);
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(url(), first);
+
+    // First, then last: the last is handed over when the turn is over, and loads.
+    QVERIFY(platform_->Navigate("Tessaly", "AdBrowser", first));
+    QVERIFY(platform_->Navigate("Tessaly", "AdBrowser", last));
+    QCOMPARE(url(), first);
+    QTRY_COMPARE_WITH_TIMEOUT(url(), last, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() >= 2 && !view->page()->isLoading(), 30000);
+    QCOMPARE(url(), last);
+
+    // A later turn navigates again, even to the address the view already shows.
+    const qsizetype before = started.count();
+    QVERIFY(platform_->Navigate("Tessaly", "AdBrowser", last));
+    QTRY_VERIFY_WITH_TIMEOUT(started.count() > before, 30000);
   }
 
   void listButtonClickReportsTheButtonAndOpens() {
