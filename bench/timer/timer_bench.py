@@ -88,8 +88,8 @@ def end_load(load):
 
 
 def ad_requests(requests):
-    """(time, ad index) of the ad pages, consecutive requests for the same page as one (the wrap
-    hands the first ad to the banner twice)."""
+    """(time, ad index) of the ad pages, consecutive requests for the same page as one (a wrap
+    asks for the first ad twice, which the banner hands to the engine once)."""
     out = []
     for t, _host, path in requests:
         m = re.fullmatch(r"/ad-(\d{3})\.html", path)

@@ -14,13 +14,12 @@
 # 750 ms (the first ad then still stays more than a second, as a lost tick would not let it).
 # The report shows each time from the first request as well.
 #
-# Each wrap hands the first ad to AdBrowser twice in a row, by two Navigate calls with the same
-# address within one handler. The server sends no-store, so nothing comes from a cache, yet it
-# sees the first ad asked for once per wrap: the second Navigate replaces the first navigation
-# before that one has sent its request. The same holds at start, where the load hands over the
-# first ad, the last and the first again in one handler: one request, for the first ad. The
-# test expects exactly that, one request per ad shown; a second request for the same ad would
-# come within milliseconds of the first and fail the test as an ad out of order.
+# Each wrap calls Navigate twice in a row with the first ad within one handler, and the load
+# calls it with the first ad, the last and the first again. The web view hands the engine the
+# first address of a turn of the event loop and then only a different last one, so the server
+# (no-store: nothing comes from a cache) sees one request per ad shown, the first ad at start.
+# The test expects exactly that; a second request for the same ad would come within
+# milliseconds of the first and fail the test as an ad out of order.
 set -u
 
 case_name=ad_rotation
