@@ -105,6 +105,14 @@ QStringList Events(const RecordingSink& sink) {
 }
 
 // Children of this process whose command is QtWebEngineProcess.
+// A page in `dir`, as the file: address a view is given; empty when it cannot be written.
+std::string LocalPage(const QTemporaryDir& dir, const char* name) {
+  QFile file(dir.filePath(name));
+  if (!file.open(QIODevice::WriteOnly)) return {};
+  file.write("<html><body>page</body></html>");
+  return QUrl::fromLocalFile(file.fileName()).toString().toStdString();
+}
+
 int WebEngineChildren() {
   int count = 0;
   const QString self = QString::number(getpid());
@@ -405,11 +413,8 @@ class QtPlatformTest : public QObject {
   void navigateReturnsAtOnceReportsNothingAndStartsTheEngine() {
     QVERIFY(ShowMain() != nullptr);
     QTemporaryDir dir;
-    QFile page(dir.filePath("page.html"));
-    QVERIFY(page.open(QIODevice::WriteOnly));
-    page.write("<html><body>ad</body></html>");
-    page.close();
-    const std::string url = QUrl::fromLocalFile(page.fileName()).toString().toStdString();
+    const std::string url = LocalPage(dir, "page.html");
+    QVERIFY(!url.empty());
     QVERIFY(platform_->Navigate("Tessaly", "AdBrowser", url));
     QVERIFY(platform_->Navigate("Tessaly", "AdBrowser", url));
     QVERIFY(platform_->Navigate("Tessaly", "ChatBrowser", "not a valid address at all"));
@@ -427,14 +432,9 @@ class QtPlatformTest : public QObject {
   void navigationsOfOneTurnEndAtTheLastAddress() {
     QVERIFY(ShowMain() != nullptr);
     QTemporaryDir dir;
-    auto page = [&](const char* name) {
-      QFile file(dir.filePath(name));
-      if (!file.open(QIODevice::WriteOnly)) return std::string();
-      file.write("<html><body>page</body></html>");
-      return QUrl::fromLocalFile(file.fileName()).toString().toStdString();
-    };
-    const std::string first = page("first.html");
-    const std::string last = page("last.html");
+    const std::string first = LocalPage(dir, "first.html");
+    const std::string last = LocalPage(dir, "last.html");
+    QVERIFY(!first.empty() && !last.empty());
     auto* view = ControlOf<QWebEngineView>("Tessaly", "AdBrowser");
     QVERIFY(view != nullptr);
     QSignalSpy started(view, &QWebEngineView::loadStarted);
