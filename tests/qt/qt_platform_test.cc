@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyleOptionComboBox>
 #include <QTemporaryDir>
@@ -131,6 +132,16 @@ int WebEngineChildren() {
 }
 
 // Runs `act` on the modal box once it is open.
+// Counts the paint events a widget receives while it lives.
+struct PaintCounter : QObject {
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+  int paints = 0;
+};
+
 void WhenModalOpens(std::function<void(QMessageBox*)> act) {
   auto* poll = new QTimer;
   poll->setInterval(20);
@@ -289,6 +300,25 @@ class QtPlatformTest : public QObject {
     QTest::keyClick(agree, Qt::Key_Tab);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(disagree));
     QCOMPARE(top->findChild<QWidget*>("ADOAgree")->focusPolicy(), Qt::NoFocus);
+  }
+
+  // The press on I AGREE takes the focus from the text box and repaints at once; the text
+  // box's scroll bar looks the same with the focus or without it and must not be redrawn.
+  void focusLeavingTheTextRepaintsNotItsScrollBar() {
+    QVERIFY(ShowAgreement() != nullptr);
+    auto* text = ControlOf<QPlainTextEdit>("UserAgreement", "AgreeText");
+    auto* agree = ControlOf<QPushButton>("UserAgreement", "AgreeBtn");
+    QVERIFY(text && agree);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(text));
+    QTest::qWait(100);  // the first paint is over
+    PaintCounter scroll_bar(text->verticalScrollBar());
+    PaintCounter box(text);
+    QTest::mousePress(agree, Qt::LeftButton);
+    QTest::mouseRelease(agree, Qt::LeftButton);
+    QTest::qWait(100);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(agree));
+    QVERIFY(box.paints > 0);  // the frame is repainted, so the check below means something
+    QCOMPARE(scroll_bar.paints, 0);
   }
 
   void clickingTheButtonsReportsTheirClicks() {
