@@ -67,8 +67,7 @@ case "$case_name" in
     "$quorvane_db" export "$database" | grep -q '"accepted": true' ||
       fail "I AGREE did not store the acceptance"
     sleep 2
-    xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4
-    wait_for_exit 30 || fail "the program did not end when its main window was closed"
+    close_until_exit "$main" "the program did not end when its main window was closed"
     [ "$status" = 0 ] || fail "exit status $status after closing the main window"
     ;;
   disagree)
@@ -78,8 +77,7 @@ case "$case_name" in
     cmp -s "$database" "$work/original.mdb" || fail "I DISAGREE changed the database file"
     ;;
   close)
-    xdotool windowactivate --sync "$agreement" key --clearmodifiers alt+F4
-    wait_for_exit 30 || fail "the program did not end when the agreement window was closed"
+    close_until_exit "$agreement" "the program did not end when the agreement window was closed"
     [ "$status" = 0 ] || fail "exit status $status after closing the agreement window"
     cmp -s "$database" "$work/original.mdb" || fail "closing changed the database file"
     ;;

@@ -164,16 +164,24 @@ open_main_window() {
   is_maximized "$main" || fail "the main window is not maximized"
 }
 
-# Closes the main window and expects the program to end with status 0, leaving nothing behind.
-# On a busy display an Alt+F4 can be lost on its way to the window manager (seen once in some
-# hundred runs: the ads went on rotating); the window still there after a while is asked again.
-close_main_window() {
+# Sends Alt+F4 to window $1 until the program ends, or fails with the text $2. On a busy
+# display the key can be lost on its way to the window manager (seen about once in a few
+# hundred runs, in parallel test runs); a window still there after a while is asked again, at
+# most three times in all.
+close_until_exit() {
   local attempt
   for attempt in 1 2 3; do
-    timeout 10 xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4 2>/dev/null
-    wait_for_exit 10 && break
-    [ "$attempt" != 3 ] || fail "the program did not end when its main window was closed"
+    timeout 10 xdotool windowactivate --sync "$1" key --clearmodifiers alt+F4 2>/dev/null
+    wait_for_exit 10 && return 0
+    echo "alt+F4 (attempt $attempt) not taken; active window:" \
+      "$(xdotool getactivewindow getwindowname 2>/dev/null)" >&2
   done
+  fail "$2"
+}
+
+# Closes the main window and expects the program to end with status 0, leaving nothing behind.
+close_main_window() {
+  close_until_exit "$main" "the program did not end when its main window was closed"
   [ "$status" = 0 ] || fail "exit status $status after closing the main window"
   expect_nothing_left
 }

@@ -147,15 +147,7 @@ case "$case_name" in
     sleep 1
     record_tree
     if [ "$case_name" = closed ]; then
-      # On a busy machine the window manager can take the window's activation late and the key
-      # goes nowhere; the close is sent again then, and said so.
-      for attempt in 1 2 3; do
-        xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4
-        wait_for_exit 10 && break
-        echo "alt+F4 (attempt $attempt) not taken; active window:" \
-          "$(xdotool getactivewindow getwindowname 2>/dev/null)"
-      done
-      [ -z "$pid" ] || fail "the program did not end when its last window was closed"
+      close_until_exit "$main" "the program did not end when its last window was closed"
       [ "$status" = 0 ] || fail "exit status $status after the last window closed"
     else
       kill -TERM "$pid"
