@@ -72,9 +72,9 @@ class MultiLineTextBox : public QPlainTextEdit {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Tab moves the focus on, as in every text box of the program; Enter makes a new line.
     setTabChangesFocus(true);
-    // The scroll bar paints every pixel of its own, so it may as well be opaque: the box
-    // repaints its frame whenever the focus comes or goes (a click on a button included), and
-    // without this the scroll bar, which looks the same either way, is repainted with it.
+    // A scroll bar that fills its own background is opaque. The box repaints its frame
+    // whenever the focus comes or goes (a click on a button included); without this the
+    // scroll bar inside it, which looks the same either way, is repainted with it.
     verticalScrollBar()->setAutoFillBackground(true);
   }
   void SetProgramText(const QString& text) {

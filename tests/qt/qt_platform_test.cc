@@ -131,7 +131,6 @@ int WebEngineChildren() {
   return count;
 }
 
-// Runs `act` on the modal box once it is open.
 // Counts the paint events a widget receives while it lives.
 struct PaintCounter : QObject {
   explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
@@ -142,6 +141,7 @@ struct PaintCounter : QObject {
   int paints = 0;
 };
 
+// Runs `act` on the modal box once it is open.
 void WhenModalOpens(std::function<void(QMessageBox*)> act) {
   auto* poll = new QTimer;
   poll->setInterval(20);
