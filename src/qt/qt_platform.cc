@@ -88,10 +88,6 @@ class MultiLineTextBox : public QPlainTextEdit {
   bool setting_text_ = false;
 };
 
-}  // namespace
-
-namespace {
-
 // Loads the web module in the first idle moment after the watched window's first paint: the
 // first window appears without waiting for it, and the next one (with the web views) does not
 // wait either.
