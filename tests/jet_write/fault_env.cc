@@ -24,9 +24,9 @@ class FaultFile : public File {
     return env_->failing(Op::kSync) ? env_->Error(Op::kSync) : base_->Sync();
   }
   Status Size(uint64_t* size) override { return base_->Size(size); }
-  Status LockExclusive() override {
+  Status LockExclusive(std::chrono::milliseconds wait) override {
     using Op = FaultEnv::Op;
-    return env_->failing(Op::kLock) ? env_->Error(Op::kLock) : base_->LockExclusive();
+    return env_->failing(Op::kLock) ? env_->Error(Op::kLock) : base_->LockExclusive(wait);
   }
   Status IsAt(const std::string& path, bool* same) override { return base_->IsAt(path, same); }
 

@@ -43,6 +43,9 @@ class FaultEnv : public Env {
   Status Rename(const std::string& from, const std::string& to) override {
     return failing(Op::kRename) ? Error(Op::kRename) : base_.Rename(from, to);
   }
+  Status ResolveLink(const std::string& path, std::string* target) override {
+    return base_.ResolveLink(path, target);
+  }
   Status Remove(const std::string& path) override { return base_.Remove(path); }
   Status SyncDirectory(const std::string& dir) override {
     return failing(Op::kSyncDir) ? Error(Op::kSyncDir) : base_.SyncDirectory(dir);

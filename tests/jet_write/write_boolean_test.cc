@@ -265,7 +265,7 @@ TEST_F(WriteBooleanTest, AReadOnlyFileIsAnIOError) {
 TEST_F(WriteBooleanTest, AWriterWaitsForTheLockAndThenChecksAgain) {
   std::unique_ptr<File> holder;
   ASSERT_TRUE(Env::Default().OpenForWrite(path_, &holder).ok());
-  ASSERT_TRUE(holder->LockExclusive().ok());
+  ASSERT_TRUE(holder->LockExclusive(kCommandTimeout).ok());
   Status result;
   std::thread writer([&] { result = WriteBoolean(path_, &snapshot_, 0, "ReadUser", true); });
   // While we hold the lock, another writer's change: the row's flag set.
