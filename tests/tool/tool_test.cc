@@ -1,6 +1,8 @@
 // quorvane-db as the operator runs it: create, dump, export, check, accept/reset, checksum and
 // the command line itself, each run as a whole process on files made in a temporary folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -258,6 +260,22 @@ TEST_F(ToolCreate, ReplacesAnExistingFileWhole) {
             R"({"agreement": "a", "ads": [{"url": 5, "seconds": 1}], "rooms": []})");
   EXPECT_EQ(Db({"create", Path("bad.json"), mdb}).exit_code, 1);
   EXPECT_EQ(ReadFile(mdb), before);
+}
+
+// The program and accept follow a link to the database; create keeps it and replaces what it
+// leads to, so all three go on working on one file.
+TEST_F(ToolCreate, ThroughALinkKeepsTheLinkAndReplacesItsTarget) {
+  const std::string real = Create("real", EveryType().dump());
+  ASSERT_EQ(::symlink("real.mdb", Path("Tessaly.mdb").c_str()), 0);
+  WriteFile(Path("db.json"), Tessaly().dump());
+  const Outcome created = Db({"create", Path("db.json"), Path("Tessaly.mdb")});
+  ASSERT_EQ(created.exit_code, 0) << created.err;
+  struct stat st;
+  ASSERT_EQ(::lstat(Path("Tessaly.mdb").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(Db({"tables", real}).out, "CKSUM\nADS\nROOMS\n");
+  ASSERT_EQ(Db({"accept", Path("Tessaly.mdb")}).exit_code, 0);
+  EXPECT_NE(Db({"export", real}).out.find("\"accepted\": true"), std::string::npos);
 }
 
 // ---- export ---------------------------------------------------------------------------------

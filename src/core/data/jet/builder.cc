@@ -1030,15 +1030,46 @@ std::string Folder(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// Renames `temp` over `target` under the lock the in-place write takes on the file it
+// replaces: a write then never falls between another one's check and its byte, and never lands
+// in a file already renamed away, where it would be lost while reported stored. The writer
+// that waited sees the file replaced and refuses.
+Status ReplaceLocked(const std::string& temp, const std::string& target, Env& env,
+                     std::chrono::milliseconds lock_wait) {
+  // Another create may rename its file over ours between our open and our lock; then the lock
+  // is on a file no longer there, and the one now there is locked instead.
+  constexpr int kAttempts = 8;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    std::unique_ptr<File> old;
+    if (!env.OpenForWrite(target, &old).ok()) {
+      // No file there, or one no writer can open for writing either: nothing to wait for.
+      return env.Rename(temp, target);
+    }
+    if (Status s = old->LockExclusive(lock_wait); !s.ok()) return s;
+    bool same = false;
+    if (Status s = old->IsAt(target, &same); !s.ok()) return s;
+    if (same) return env.Rename(temp, target);  // the lock goes with `old`, after the rename
+  }
+  return Status::Busy("another program keeps replacing " + target);
+}
+
 }  // namespace
 
-Status WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, Env& env) {
-  const std::string folder = Folder(path);
-  const std::string base = path.substr(path.find_last_of('/') + 1);
+Status WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, Env& env,
+                           std::chrono::milliseconds lock_wait) {
+  // A symbolic link stays, and the file it leads to is replaced: the program and accept follow
+  // the link, so a link replaced by a file would leave them on the old database.
+  std::string target;
+  Status s = env.ResolveLink(path, &target);
+  const std::string context =
+      "cannot create " + path + (target.empty() || target == path ? "" : " (the link's target " +
+                                                                              target + ")");
+  if (!s.ok()) return s.WithContext(context);
+  const std::string folder = Folder(target);
+  const std::string base = target.substr(target.find_last_of('/') + 1);
   std::random_device entropy;
   std::string temp;
   std::unique_ptr<File> file;
-  Status s;
   // A unique name in the same folder (so the rename stays on one file system); CreateNew
   // refuses an existing name, so a clash with another writer only costs a retry.
   for (int attempt = 0; attempt < 4; ++attempt) {
@@ -1048,7 +1079,6 @@ Status WriteFileAtomically(const std::string& path, std::span<const uint8_t> byt
     s = env.CreateNew(temp, &file);
     if (s.ok()) break;
   }
-  const std::string context = "cannot create " + path;
   if (!s.ok()) return s.WithContext(context);
   constexpr size_t kChunk = size_t{1} << 20;
   for (size_t at = 0; at < bytes.size() && s.ok(); at += kChunk) {
@@ -1056,7 +1086,7 @@ Status WriteFileAtomically(const std::string& path, std::span<const uint8_t> byt
   }
   if (s.ok()) s = file->Sync();
   file.reset();
-  if (s.ok()) s = env.Rename(temp, path);
+  if (s.ok()) s = ReplaceLocked(temp, target, env, lock_wait);
   if (!s.ok()) {
     (void)env.Remove(temp);
     return s.WithContext(context);

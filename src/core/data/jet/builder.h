@@ -2,6 +2,7 @@
 // CreateDatabase (jet.h) is BuildDatabase with the current time as creation date.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -47,14 +48,19 @@ struct BuildOptions {
                                         const BuildOptions& options, std::vector<uint8_t>* image);
 
 // BuildDatabaseImage, then writes the image to a fresh file beside `path`, fsyncs it, renames it
-// over `path` and fsyncs the folder. On failure the temporary file is removed and an existing
-// `path` is left as it was.
+// over `path` and fsyncs the folder, as WriteFileAtomically. On failure the temporary file is
+// removed and an existing `path` is left as it was.
 [[nodiscard]] Status BuildDatabase(const std::string& path, std::span<const TableSpec> tables,
                                    const BuildOptions& options, Env& env);
 
 // Writes `bytes` to `path` the same way: temporary file, fsync, rename, fsync of the folder.
+// When `path` is a symbolic link (or a chain of them) the file it leads to is replaced, or
+// created if the link dangles, and the link stays. The rename is made under the lock that
+// WriteBoolean takes on the file it replaces, waiting for it at most `lock_wait` (Busy after
+// that, the old file left as it was).
 [[nodiscard]] Status WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
-                                         Env& env);
+                                         Env& env,
+                                         std::chrono::milliseconds lock_wait = kCommandTimeout);
 
 // The current time as an Access date, to whole seconds.
 double CurrentAccessDate();
