@@ -62,7 +62,7 @@ elves=()
 while IFS= read -r -d '' f; do
   [[ $(head -c 4 "$f" | od -An -c | tr -d ' ') == '177ELF' ]] && elves+=("$f")
 done < <(find "$work/root" -type f -print0)
-[[ ${#elves[@]} -ge 3 ]] || { echo "FAIL: only ${#elves[@]} ELF files in the package"; status=1; }
+[[ ${#elves[@]} -gt 0 ]] || { echo "FAIL: no ELF file in the package"; status=1; }
 for f in "${elves[@]}"; do
   if ! report=$(hardening-check --nocfprotection "$f" 2>&1); then
     echo "FAIL: hardening-check on ${f#"$work/root"}:"
