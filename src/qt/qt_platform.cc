@@ -241,8 +241,8 @@ bool QtPlatform::CreateWindow(const frame::WindowDesign& design) {
         }
         break;
       case ControlKind::kButton: {
-        auto* button = new QPushButton(ToQString(c.text), top);
-        // Neither the default nor the cancel button: Enter and Esc press no button.
+        auto* button = new PushButton(ToQString(c.text), top);
+        // Neither the default nor the cancel button: Enter and Esc elsewhere press no button.
         button->setAutoDefault(false);
         button->setDefault(false);
         QObject::connect(
