@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -75,7 +76,10 @@ struct ColumnLayout {
 struct TableLayout {
   std::string name;
   std::u16string name16;
-  bool system = false;
+  bool system = false;        // table type 'S'
+  // Laid out as Access lays out its own tables: descriptors, names and long-value maps in
+  // alphabetical order of the names, and 0 in each descriptor's unknown word at +9.
+  bool access_layout = false;
   std::vector<ColumnLayout> columns;  // col_num order
   uint16_t var_count = 0;
   uint16_t fixed_size = 0;
@@ -120,19 +124,18 @@ bool IsFixed(ColumnType type) {
 
 // Assigns col_num, var index and fixed offset in declaration order, as Access does for a new
 // table. Fixed columns record how many variable columns precede them, as Access also does.
+// REQUIRES: each column's `fixed` and `length` are set.
 void AssignSlots(TableLayout* t) {
   uint16_t fixed_offset = 0, var_index = 0, number = 0;
   for (auto& c : t->columns) {
     c.number = number++;
     const auto type = static_cast<ColumnType>(c.type);
-    c.fixed = IsFixed(type);
     c.long_value = type == ColumnType::kMemo || type == ColumnType::kOle;
     if (c.fixed) {
       c.flags |= kColumnFlagFixed;
       c.var_index = var_index;
       c.fixed_offset = fixed_offset;
-      c.length = type == ColumnType::kBoolean ? 1 : static_cast<uint16_t>(FixedSize(type));
-      fixed_offset = static_cast<uint16_t>(fixed_offset + FixedSize(type));
+      if (type != ColumnType::kBoolean) fixed_offset = static_cast<uint16_t>(fixed_offset + c.length);
     } else {
       c.var_index = var_index++;
     }
@@ -149,24 +152,25 @@ struct SystemColumn {
   uint16_t length;
 };
 
-TableLayout SystemTableLayout(const char* name, std::span<const SystemColumn> columns) {
+TableLayout SystemTableLayout(const char* name, std::span<const SystemColumn> columns,
+                              bool system = true) {
   TableLayout t;
   t.name = name;
-  t.system = true;
+  t.system = system;
+  t.access_layout = true;
   for (const auto& d : columns) {
     ColumnLayout c;
     c.name = d.name;
     build::Utf8ToUtf16(c.name, &c.name16);
     c.type = static_cast<uint8_t>(d.type);
     c.flags = d.flags;
+    c.fixed = (d.flags & kColumnFlagFixed) != 0;
+    c.length = d.length;
+    c.max_chars = static_cast<uint16_t>(d.length / 2);
     t.columns.push_back(std::move(c));
   }
   build::Utf8ToUtf16(t.name, &t.name16);
   AssignSlots(&t);
-  for (size_t i = 0; i < t.columns.size(); ++i) {
-    t.columns[i].length = columns[i].length;
-    t.columns[i].max_chars = static_cast<uint16_t>(columns[i].length / 2);
-  }
   return t;
 }
 
@@ -194,8 +198,8 @@ TableLayout CatalogLayout() {
   return SystemTableLayout("MSysObjects", kColumns);
 }
 
-// The other system tables of an Access-made file, at their customary TDEF pages 3, 4 and 5,
-// created empty (and, unlike Access's, without their indexes).
+// The other system tables of an Access-made file: MSysACEs, MSysQueries and MSysRelationships
+// at their customary TDEF pages 3, 4 and 5, then MSysAccessObjects.
 std::vector<TableLayout> OtherSystemTables() {
   static constexpr SystemColumn kAces[] = {
       {"ObjectId", ColumnType::kLong, 0x13, 4},
@@ -219,10 +223,16 @@ std::vector<TableLayout> OtherSystemTables() {
       {"szReferencedObject", ColumnType::kText, 0x12, 510},
       {"szReferencedColumn", ColumnType::kText, 0x12, 510},
   };
+  static constexpr SystemColumn kAccessObjects[] = {
+      {"Data", static_cast<ColumnType>(build::kColumnTypeAccessData), 0x03,
+       build::kAccessDataLength},
+      {"ID", ColumnType::kLong, 0x02, 4},
+  };
   std::vector<TableLayout> out;
   out.push_back(SystemTableLayout("MSysACEs", kAces));
   out.push_back(SystemTableLayout("MSysQueries", kQueries));
   out.push_back(SystemTableLayout("MSysRelationships", kRelationships));
+  out.push_back(SystemTableLayout("MSysAccessObjects", kAccessObjects, false));
   return out;
 }
 
@@ -406,7 +416,8 @@ Status CheckTables(std::span<const TableSpec> specs, const BuildOptions& options
     if (std::string why = CheckName(spec.name, &layout.name16); !why.empty()) {
       return Status::InvalidArgument("table name " + Quote(spec.name) + " " + why);
     }
-    for (const char* system : {"MSysObjects", "MSysACEs", "MSysQueries", "MSysRelationships"}) {
+    for (const char* system : {"MSysObjects", "MSysACEs", "MSysQueries", "MSysRelationships",
+                               "MSysAccessObjects"}) {
       if (NamesEqual(spec.name, system)) {
         return Status::InvalidArgument(where + ": the name belongs to a system table");
       }
@@ -441,12 +452,15 @@ Status CheckTables(std::span<const TableSpec> specs, const BuildOptions& options
                                        " cannot be created");
       }
       c.type = static_cast<uint8_t>(cs.type);
+      c.fixed = IsFixed(cs.type);
+      c.length = cs.type == ColumnType::kBoolean ? 1 : static_cast<uint16_t>(FixedSize(cs.type));
       if (cs.type == ColumnType::kText) {
         if (cs.size < 1 || cs.size > 255) {
           return Status::InvalidArgument(cwhere + ": a text size must be 1..255, not " +
                                          std::to_string(cs.size));
         }
         c.max_chars = cs.size;
+        c.length = static_cast<uint16_t>(2 * cs.size);
       }
       if (cs.type == ColumnType::kText || cs.type == ColumnType::kMemo) {
         c.ext_flags = kColumnExtFlagCompressed;
@@ -457,11 +471,6 @@ Status CheckTables(std::span<const TableSpec> specs, const BuildOptions& options
       layout.columns.push_back(std::move(c));
     }
     AssignSlots(&layout);
-    for (auto& c : layout.columns) {
-      if (c.type == static_cast<uint8_t>(ColumnType::kText)) {
-        c.length = static_cast<uint16_t>(2 * c.max_chars);
-      }
-    }
     for (size_t r = 0; r < spec.rows.size(); ++r) {
       const auto& row = spec.rows[r];
       const std::string rwhere = where + ", row " + std::to_string(r + 1);
@@ -676,8 +685,17 @@ Status EncodeRow(TableLayout& t, std::span<const Value> values, Image* image,
         }
         break;
       }
+      case ColumnType::kBinary: {
+        // Only the system tables' SIDs: short, and checked against the column by their makers.
+        const auto& bytes = std::get<Bytes>(v);
+        row.insert(row.end(), bytes.begin(), bytes.end());
+        break;
+      }
+      case ColumnType::kOle:
+        AppendLongValue(std::get<Bytes>(v), &(*lval)[i], image, &row);
+        break;
       default:
-        break;  // catalog binary/OLE columns are always Null here
+        break;
     }
   }
   if (t.var_count > 0) {
@@ -779,12 +797,24 @@ std::vector<uint8_t> TdefBuffer(const TableLayout& t) {
     AppendU32(&b, t.row_count);
     AppendU32(&b, 0);
   }
-  for (const auto& c : t.columns) {
+  std::vector<const ColumnLayout*> described;
+  for (const auto& c : t.columns) described.push_back(&c);
+  if (t.access_layout) {
+    std::stable_sort(described.begin(), described.end(), [](const auto* x, const auto* y) {
+      return std::lexicographical_compare(
+          x->name.begin(), x->name.end(), y->name.begin(), y->name.end(), [](char p, char q) {
+            return std::tolower(static_cast<unsigned char>(p)) <
+                   std::tolower(static_cast<unsigned char>(q));
+          });
+    });
+  }
+  for (const ColumnLayout* col : described) {
+    const ColumnLayout& c = *col;
     b.push_back(c.type);
     AppendU32(&b, kTdefMagic);
     AppendU16(&b, c.number);
     AppendU16(&b, c.var_index);
-    AppendU16(&b, c.number);
+    AppendU16(&b, t.access_layout ? 0 : c.number);
     AppendU16(&b, build::kSortGeneral);
     AppendU16(&b, 0);
     b.push_back(c.flags);
@@ -793,7 +823,7 @@ std::vector<uint8_t> TdefBuffer(const TableLayout& t) {
     AppendU16(&b, c.fixed_offset);
     AppendU16(&b, c.length);
   }
-  for (const auto& c : t.columns) AppendUcs2Name(&b, c.name16);
+  for (const ColumnLayout* c : described) AppendUcs2Name(&b, c->name16);
   // TEST only: one single-column real index per indexed column, with no index pages.
   for (const auto& c : t.columns) {
     if (!c.indexed) continue;
@@ -826,11 +856,11 @@ std::vector<uint8_t> TdefBuffer(const TableLayout& t) {
     build::Utf8ToUtf16("TestIndex" + std::to_string(i), &name);
     AppendUcs2Name(&b, name);
   }
-  for (const auto& c : t.columns) {
-    if (!c.long_value) continue;
-    AppendU16(&b, c.number);
-    AppendU32(&b, c.owned_map);
-    AppendU32(&b, c.free_map);
+  for (const ColumnLayout* c : described) {
+    if (!c->long_value) continue;
+    AppendU16(&b, c->number);
+    AppendU32(&b, c->owned_map);
+    AppendU32(&b, c->free_map);
   }
   AppendU16(&b, 0xFFFF);
   PutU32(b, 8, static_cast<uint32_t>(b.size()));
@@ -924,8 +954,26 @@ Status WriteGlobalMap(Image* image) {
 
 // ---- The catalog ------------------------------------------------------------------------------
 
+Bytes SidBytes(build::Sid sid) {
+  auto of = [](const auto& a) { return Bytes(std::begin(a), std::end(a)); };
+  switch (sid) {
+    case build::Sid::kEngine:
+      return of(build::kSidEngine);
+    case build::Sid::kAdmin:
+      return of(build::kSidAdmin);
+    case build::Sid::kUsers:
+      return of(build::kSidUsers);
+    case build::Sid::kCreator:
+      return of(build::kSidCreator);
+    case build::Sid::kAdmins:
+      return of(build::kSidAdmins);
+  }
+  return {};
+}
+
 std::vector<Value> CatalogRow(int32_t id, int32_t parent, const std::string& name, int16_t type,
-                              int32_t flags, double date) {
+                              int32_t flags, double date, build::Sid owner,
+                              Value properties = Null{}) {
   std::vector<Value> row(17, Null{});
   row[0] = int64_t{id};
   row[1] = int64_t{parent};
@@ -933,8 +981,62 @@ std::vector<Value> CatalogRow(int32_t id, int32_t parent, const std::string& nam
   row[3] = int64_t{type};
   row[4] = DateTime{date};
   row[5] = DateTime{date};
+  row[6] = SidBytes(owner);
   row[7] = int64_t{flags};
+  row[14] = std::move(properties);
   return row;
+}
+
+// One property of an object's LvProp blob: its type is a column type code, its value stored
+// as that column type stores it.
+struct Property {
+  const char* name;
+  ColumnType type;
+  Bytes value;
+};
+
+Bytes TextProperty(std::string_view text) {
+  std::u16string units;
+  build::Utf8ToUtf16(text, &units);
+  Bytes b;
+  for (char16_t u : units) AppendU16(&b, u);
+  return b;
+}
+
+// The LvProp blob (layout in builder_format.h) of an object with these properties.
+Bytes PropertyBlob(std::span<const Property> properties) {
+  Bytes names;
+  for (const auto& p : properties) {
+    std::u16string name;
+    build::Utf8ToUtf16(p.name, &name);
+    AppendUcs2Name(&names, name);
+  }
+  Bytes block;
+  AppendU32(&block, 6);
+  AppendU16(&block, 0);
+  for (size_t i = 0; i < properties.size(); ++i) {
+    const Property& p = properties[i];
+    AppendU16(&block, static_cast<uint32_t>(8 + p.value.size()));
+    block.push_back(0);
+    block.push_back(static_cast<uint8_t>(p.type));
+    AppendU16(&block, static_cast<uint32_t>(i));
+    AppendU16(&block, static_cast<uint32_t>(p.value.size()));
+    block.insert(block.end(), p.value.begin(), p.value.end());
+  }
+  Bytes b(std::begin(build::kPropertyMagic), std::end(build::kPropertyMagic));
+  AppendU32(&b, static_cast<uint32_t>(6 + names.size()));
+  AppendU16(&b, build::kPropertyNames);
+  b.insert(b.end(), names.begin(), names.end());
+  AppendU32(&b, static_cast<uint32_t>(6 + block.size()));
+  AppendU16(&b, build::kPropertyObject);
+  b.insert(b.end(), block.begin(), block.end());
+  return b;
+}
+
+Bytes LongBytes(int32_t v) {
+  Bytes b;
+  AppendU32(&b, static_cast<uint32_t>(v));
+  return b;
 }
 
 }  // namespace
@@ -957,35 +1059,101 @@ Status BuildDatabaseImage(std::span<const TableSpec> specs, const BuildOptions& 
     for (uint32_t k = 1; k < t.tdef_page_count; ++k) image.AddPage();
   }
 
-  // The catalog lists what an Access-made file lists first (the Tables, Databases and
-  // Relationships containers, MSysDb, itself, Access's own containers), then the user tables in
-  // the order given, which is the order readers list them in.
+  // The catalog lists what an Access-made file lists, in Access's order (the Tables,
+  // Databases and Relationships containers, MSysDb, the system tables, Access's own containers,
+  // the two property documents, MSysAccessObjects), then the user tables in the order given,
+  // which is the order readers list them in. The engine owns the system objects, the Admin
+  // user everything else.
+  using build::Sid;
   const double date = options.creation_date;
+  const Property kDatabaseProperties[] = {
+      {"AccessVersion", ColumnType::kText, TextProperty(build::kAccessVersion2000)},
+      {"Build", ColumnType::kLong, LongBytes(build::kAccessBuild2000)},
+  };
+  const Property kSummaryProperties[] = {
+      {"Title", ColumnType::kText, TextProperty(options.title)},
+      {"Author", ColumnType::kText, TextProperty(options.author)},
+      {"Company", ColumnType::kText, TextProperty(options.company)},
+  };
+  const Property kUserDefinedProperties[] = {{"ReplicateProject", ColumnType::kBoolean, {1}}};
   std::vector<std::vector<Value>> catalog_rows = {
       CatalogRow(build::kIdTables, build::kIdRoot, "Tables", build::kTypeContainer,
-                 build::kFlagsSystem, date),
+                 build::kFlagsSystem, date, Sid::kEngine),
       CatalogRow(build::kIdDatabases, build::kIdRoot, "Databases", build::kTypeContainer,
-                 build::kFlagsSystem, date),
+                 build::kFlagsSystem, date, Sid::kEngine),
       CatalogRow(build::kIdRelationships, build::kIdRoot, "Relationships", build::kTypeContainer,
-                 build::kFlagsSystem, date),
+                 build::kFlagsSystem, date, Sid::kEngine),
       CatalogRow(build::kIdMSysDb, build::kIdDatabases, "MSysDb", build::kTypeDatabase,
-                 build::kFlagsSystem, date),
+                 build::kFlagsSystem, date, Sid::kAdmin, PropertyBlob(kDatabaseProperties)),
       CatalogRow(static_cast<int32_t>(kCatalogDefinitionPage), build::kIdTables, "MSysObjects",
-                 build::kTypeTable, build::kFlagsSystem, date),
+                 build::kTypeTable, build::kFlagsSystem, date, Sid::kEngine),
   };
+  const TableLayout& access_objects = system_tables.back();
   for (const auto& t : system_tables) {
+    if (&t == &access_objects) continue;
     catalog_rows.push_back(CatalogRow(static_cast<int32_t>(t.tdef_page), build::kIdTables, t.name,
-                                      build::kTypeTable, build::kFlagsSystem, date));
+                                      build::kTypeTable, build::kFlagsSystem, date, Sid::kEngine));
   }
-  static constexpr const char* kAccessContainers[] = {"DataAccessPages", "Forms",   "Modules",
-                                                      "Reports",         "Scripts", "SysRel"};
-  for (size_t i = 0; i < std::size(kAccessContainers); ++i) {
-    catalog_rows.push_back(CatalogRow(static_cast<int32_t>(0x80000000u + i), build::kIdRoot,
-                                      kAccessContainers[i], build::kTypeContainer, 0, date));
+  for (size_t i = 0; i < std::size(build::kAccessContainers); ++i) {
+    catalog_rows.push_back(CatalogRow(build::kIdFirstAccessObject + static_cast<int32_t>(i),
+                                      build::kIdRoot, build::kAccessContainers[i],
+                                      build::kTypeContainer, 0, date, Sid::kAdmin));
   }
+  catalog_rows.push_back(CatalogRow(build::kIdSummaryInfo, build::kIdDatabases, "SummaryInfo",
+                                    build::kTypeDocument, 0, date, Sid::kAdmin,
+                                    PropertyBlob(kSummaryProperties)));
+  catalog_rows.push_back(CatalogRow(build::kIdUserDefined, build::kIdDatabases, "UserDefined",
+                                    build::kTypeDocument, 0, date, Sid::kAdmin,
+                                    PropertyBlob(kUserDefinedProperties)));
+  catalog_rows.push_back(CatalogRow(static_cast<int32_t>(access_objects.tdef_page),
+                                    build::kIdTables, access_objects.name, build::kTypeTable,
+                                    build::kFlagsAccessObjects, date, Sid::kAdmin));
   for (const auto& t : tables) {
     catalog_rows.push_back(CatalogRow(static_cast<int32_t>(t.tdef_page), build::kIdTables, t.name,
-                                      build::kTypeTable, 0, date));
+                                      build::kTypeTable, 0, date, Sid::kAdmin));
+  }
+
+  // MSysACEs: the rights of a new Access file, then each user table's.
+  auto object_id = [&](build::AceObject o) -> int32_t {
+    using build::AceObject;
+    switch (o) {
+      case AceObject::kDatabases:
+        return build::kIdDatabases;
+      case AceObject::kRelationships:
+        return build::kIdRelationships;
+      case AceObject::kTables:
+        return build::kIdTables;
+      case AceObject::kMSysDb:
+        return build::kIdMSysDb;
+      case AceObject::kSummaryInfo:
+        return build::kIdSummaryInfo;
+      case AceObject::kUserDefined:
+        return build::kIdUserDefined;
+      case AceObject::kAccessObjects:
+        return static_cast<int32_t>(access_objects.tdef_page);
+      case AceObject::kMSysObjects:
+        return static_cast<int32_t>(kCatalogDefinitionPage);
+      case AceObject::kMSysACEs:
+        return static_cast<int32_t>(system_tables[0].tdef_page);
+      case AceObject::kMSysQueries:
+        return static_cast<int32_t>(system_tables[1].tdef_page);
+      case AceObject::kMSysRelationships:
+        return static_cast<int32_t>(system_tables[2].tdef_page);
+      default:  // Access's containers, in kAccessContainers order
+        return build::kIdFirstAccessObject + static_cast<int32_t>(o);
+    }
+  };
+  std::vector<std::vector<Value>> ace_rows;
+  auto add_ace = [&](int32_t id, Sid sid, int32_t acm, bool inheritable) {
+    ace_rows.push_back({int64_t{id}, SidBytes(sid), int64_t{acm}, inheritable});
+  };
+  for (const auto& a : build::kSystemAces) {
+    add_ace(object_id(a.object), a.sid, a.acm, a.inheritable);
+  }
+  for (const auto& t : tables) {
+    for (Sid sid : build::kTableAceSids) {
+      add_ace(static_cast<int32_t>(t.tdef_page), sid, build::kAcmTable, false);
+    }
   }
   catalog.tdef_page_count = 1;
   if (Status s = WriteRows(catalog, catalog_rows, &image); !s.ok()) return s;
@@ -994,7 +1162,12 @@ Status BuildDatabaseImage(std::span<const TableSpec> specs, const BuildOptions& 
     if (Status s = CheckSize(image); !s.ok()) return s;
   }
   for (auto& t : system_tables) {
-    if (Status s = WriteRows(t, {}, &image); !s.ok()) return s;
+    const bool aces = &t == &system_tables.front();
+    if (Status s = WriteRows(t, aces ? std::span(ace_rows) : std::span<std::vector<Value>>(),
+                             &image);
+        !s.ok()) {
+      return s;
+    }
   }
 
   // Usage maps last, so that every page they list already has its number.
@@ -1083,6 +1256,11 @@ double CurrentAccessDate() {
 Status CreateDatabase(const std::string& path, std::span<const TableSpec> tables, Env& env) {
   BuildOptions options;
   options.creation_date = CurrentAccessDate();
+  std::string stem = path.substr(path.find_last_of('/') + 1);
+  if (const size_t dot = stem.find_last_of('.'); dot != std::string::npos && dot > 0) {
+    stem.resize(dot);
+  }
+  if (!stem.empty()) options.title = stem;
   return BuildDatabase(path, tables, options, env);
 }
 

@@ -17,6 +17,11 @@ struct BuildOptions {
   // Stamped into the header and into every catalog row; a fixed value makes the output
   // byte-for-byte reproducible. Days since 1899-12-30, as DateTime.
   double creation_date = 0;
+  // The SummaryInfo document's properties, as Access fills them from the file name and the
+  // user's registration. CreateDatabase puts the file name without its extension in the title.
+  std::string title = "db1";
+  std::string author = "Admin";
+  std::string company = "Quorvane";
   // TEST only: declares a real index over these columns ({table, column} names), without
   // index pages, so that the in-place write's refusal of indexed columns can be tested. The
   // file is not valid for Access or for index-reading readers.
