@@ -83,6 +83,19 @@ inline constexpr int32_t kFlagsAccessObjects = 2;
 inline constexpr uint8_t kColumnTypeAccessData = 0x11;
 inline constexpr uint16_t kAccessDataLength = 3992;
 
+// Indexes. Access's system tables: MSysObjects' and MSysQueries' unique (0x81), MSysACEs'
+// required (0x88), MSysRelationships' three ignoring Nulls (0x82), MSysAccessObjects' AOIndex a
+// primary key (0x89, as every primary key Access makes: unique and required). 0x80 is set on
+// every index Access 2000 writes. Access writes 04 in both cascade bytes of a logical index
+// that is not a foreign key.
+inline constexpr uint8_t kIndexCatalogFlags = 0x81;
+inline constexpr uint8_t kIndexAcesFlags = 0x88;
+inline constexpr uint8_t kIndexRelationshipFlags = 0x82;
+inline constexpr uint8_t kIndexPrimaryKeyFlags = 0x89;
+inline constexpr uint8_t kLogicalIndexCascadeBytes = 0x04;
+inline constexpr size_t kMaxIndexColumns = 10;
+inline constexpr size_t kMaxIndexes = 32;
+
 // ---- Security: owners and permissions (MSysACEs) ------------------------------------------------
 // The SIDs of Access's default workgroup as Access 2000 writes them (Owner in MSysObjects, SID
 // in MSysACEs). The roles follow from the objects each one holds rights on in an Access-made
