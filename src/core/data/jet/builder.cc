@@ -533,6 +533,16 @@ Status CheckTables(std::span<const TableSpec> specs, const BuildOptions& options
         return Status::InvalidArgument(where + ": the name belongs to a system table");
       }
     }
+    // The catalog's ParentIdName index holds every table's name.
+    for (char16_t u : layout.name16) {
+      if (u > 0xFF) {
+        char code[8];
+        std::snprintf(code, sizeof(code), "%04X", static_cast<unsigned>(u));
+        return Status::InvalidArgument(
+            where + ": the name holds U+" + code +
+            "; the catalog's name index can be built here only for names within U+0001..U+00FF");
+      }
+    }
     for (const auto& other : *out) {
       if (NamesEqual(other.name, spec.name)) {
         return Status::InvalidArgument(where + ": a table named " + Quote(other.name) +
@@ -922,6 +932,7 @@ struct IndexEntry {
   std::vector<uint8_t> bytes;
   size_t key_size = 0;
   size_t row = 0;  // 0-based, for messages
+  bool null_key = false;  // every column Null: a unique index may hold it more than once
 };
 
 bool EntryLess(const IndexEntry& x, const IndexEntry& y) {
@@ -1044,6 +1055,7 @@ Status BuildIndex(const TableLayout& t, std::span<const std::vector<Value>> rows
     if (all_null && x->ignore_nulls) continue;
     IndexEntry e;
     e.row = r;
+    e.null_key = all_null;
     if (Status s = EncodeIndexKey(key_columns, values, &e.bytes); !s.ok()) {
       return Status::InvalidArgument(where + ", row " + std::to_string(r + 1) + ": " +
                                      s.message());
@@ -1057,7 +1069,7 @@ Status BuildIndex(const TableLayout& t, std::span<const std::vector<Value>> rows
   x->distinct_keys = 0;
   for (size_t i = 0; i < entries.size(); ++i) {
     if (i > 0 && SameKey(entries[i - 1], entries[i])) {
-      if (x->unique) {
+      if (x->unique && !entries[i].null_key) {
         return Status::InvalidArgument(where + ": rows " + std::to_string(entries[i - 1].row + 1) +
                                        " and " + std::to_string(entries[i].row + 1) +
                                        " have the same key, and the index is unique");
