@@ -1,8 +1,15 @@
-// Lays out a new Jet 4.0 file. The order of pages:
+// Lays out a new Jet 4.0 file with what an empty Access 2000 file holds (learnt from an
+// Access-made one; the forms are in builder_format.h): the catalog's rows for Access's
+// containers, MSysDb with the properties that say Access 2000, the SummaryInfo and UserDefined
+// documents, the system tables MSysACEs (the default workgroup's rights on every object),
+// MSysQueries, MSysRelationships and MSysAccessObjects, each with Access's indexes, owners on
+// every catalog row. The order of pages:
 //   0 header, 1 global free-page map, 2 MSysObjects TDEF, 3-5 the TDEFs of MSysACEs,
-//   MSysQueries and MSysRelationships (empty, as in a new Access file), every user table's TDEF,
-//   the catalog's data pages, each table's data and LVAL pages (interleaved as rows need them),
-//   and last the pages that hold the usage maps (and any 0x05 bitmap pages they refer to).
+//   MSysQueries and MSysRelationships (as in a new Access file), 6 MSysAccessObjects' TDEF,
+//   every user table's TDEF, the catalog's data pages, each table's data and LVAL pages
+//   (interleaved as rows need them), the ACE rows, then each index's tree (its leaves in key
+//   order, then each node level up to the root), and last the pages that hold the usage maps
+//   (and any 0x05 bitmap pages they refer to).
 // Everything is built in memory; pointers between pages are patched once all pages exist.
 
 #include "core/data/jet/builder.h"
