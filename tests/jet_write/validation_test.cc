@@ -122,25 +122,42 @@ TEST(BuilderValidation, RefusesWhatJetCannotStore) {
        "is stored in 13 bytes; the column holds 10"},
       {"table name beyond Latin-1", [](auto& t) { t[0].name = "\xCE\xA9mega"; },
        "the name holds U+03A9; the catalog's name index"},
-      {"index without a name", [](auto& t) { t[0].indexes = {{"", {"Name"}}}; },
+      {"index without a name",
+       [](auto& t) {
+         t[0].indexes = {{"", {"Name"}}};
+       },
        "index name '' is empty"},
       {"two indexes of one name",
-       [](auto& t) { t[0].indexes = {{"ByName", {"Name"}}, {"BYNAME", {"Age"}}}; },
+       [](auto& t) {
+         t[0].indexes = {{"ByName", {"Name"}}, {"BYNAME", {"Age"}}};
+       },
        "index 'BYNAME': an index named 'ByName' comes before it"},
-      {"index without columns", [](auto& t) { t[0].indexes = {{"I", {}}}; },
+      {"index without columns",
+       [](auto& t) {
+         t[0].indexes = {{"I", {}}};
+       },
        "index 'I' has 0 columns; an index has 1 to 10"},
       {"index of 11 columns",
        [](auto& t) {
-         t[0].indexes = {{"I", {"Name", "Age", "Year", "Count", "Score", "Ratio", "Pay", "Born",
-                                "Ok", "Note", "Name"}}};
+         t[0].indexes = {{"I",
+                          {"Name", "Age", "Year", "Count", "Score", "Ratio", "Pay", "Born", "Ok",
+                           "Note", "Name"}}};
        },
        "has 11 columns"},
-      {"index on a missing column", [](auto& t) { t[0].indexes = {{"I", {"Nope"}}}; },
+      {"index on a missing column",
+       [](auto& t) {
+         t[0].indexes = {{"I", {"Nope"}}};
+       },
        "index 'I': the table has no column 'Nope'"},
-      {"index naming a column twice", [](auto& t) { t[0].indexes = {{"I", {"Age", "age"}}}; },
+      {"index naming a column twice",
+       [](auto& t) {
+         t[0].indexes = {{"I", {"Age", "age"}}};
+       },
        "index 'I': column 'age' comes twice"},
       {"two primary keys",
-       [](auto& t) { t[0].indexes = {{"P1", {"Age"}, false, true}, {"P2", {"Year"}, false, true}}; },
+       [](auto& t) {
+         t[0].indexes = {{"P1", {"Age"}, false, true}, {"P2", {"Year"}, false, true}};
+       },
        "index 'P2': the table has a primary key already"},
       {"33 indexes",
        [](auto& t) {
@@ -171,6 +188,19 @@ TEST(BuilderValidation, RefusesWhatJetCannotStore) {
          t[0].indexes = {{"ByName", {"Name"}}};
        },
        "index 'ByName', row 2: text for an index key holds the character U+03A9"},
+      {"index key longer than 1800 bytes",
+       [](auto& t) {
+         std::string accents;
+         for (int k = 0; k < 255; ++k) accents += "\xC3\xA9";  // é: a letter and its mark
+         IndexSpec wide{"Wide", {}};
+         for (int i = 0; i < 8; ++i) {
+           t[0].columns.push_back({"E" + std::to_string(i)});
+           t[0].rows[0].push_back(accents);
+           wide.columns.push_back("E" + std::to_string(i));
+         }
+         t[0].indexes = {wide};
+       },
+       "index 'Wide', row 1: the key takes"},
       {"row longer than a page",
        [](auto& t) {
          // Nine more text(255) columns of non-Latin-1 text: 9 × 510 bytes of UCS-2.

@@ -32,15 +32,15 @@ bool HaveJackcess() {
   return FileExists(kJackcessCheck) && RunProcess({"javac", "-version"}).exit_code == 0;
 }
 
-#define REQUIRE_JACKCESS()                                                                  \
-  do {                                                                                      \
-    if (!HaveJackcess())                                                                    \
-      QUORVANE_SKIP_OR_FAIL("jackcess-check, java or the commons jars missing (" +          \
-                            kJackcessCheck + ")");                                          \
-    if (!FileExists(kEmptyAccessFile))                                                      \
-      QUORVANE_SKIP_OR_FAIL("Access fixture missing: " + kEmptyAccessFile);                 \
-    if (!FileExists(QUORVANE_JET_ORACLE))                                                   \
-      QUORVANE_SKIP_OR_FAIL(std::string("no jet-oracle at ") + QUORVANE_JET_ORACLE);        \
+#define REQUIRE_JACKCESS()                                                           \
+  do {                                                                               \
+    if (!HaveJackcess())                                                             \
+      QUORVANE_SKIP_OR_FAIL("jackcess-check, java or the commons jars missing (" +   \
+                            kJackcessCheck + ")");                                   \
+    if (!FileExists(kEmptyAccessFile))                                               \
+      QUORVANE_SKIP_OR_FAIL("Access fixture missing: " + kEmptyAccessFile);          \
+    if (!FileExists(QUORVANE_JET_ORACLE))                                            \
+      QUORVANE_SKIP_OR_FAIL(std::string("no jet-oracle at ") + QUORVANE_JET_ORACLE); \
   } while (false)
 
 Outcome Jackcess(const std::vector<std::string>& args) {
@@ -140,7 +140,8 @@ std::string PeopleDescription(int rows) {
   return d + "]}]}";
 }
 
-const std::string kReadmeExample = R"({"agreement": "Be kind in the rooms.\r\nThe ads pay for them.",
+const std::string kReadmeExample =
+    R"({"agreement": "Be kind in the rooms.\r\nThe ads pay for them.",
  "accepted": false,
  "ads": [{"url": "https://ads.example.com/spring.html", "seconds": 10},
          {"url": "https://ads.example.com/summer.html", "seconds": 8}],
@@ -240,14 +241,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, CreatedFileTest, ::testing::ValuesIn(kCreatedCas
 std::string EditorClasses() {
   const std::string source = QUORVANE_SOURCE_DIR "/tests/jet_write/jackcess/EditCreated.java";
   const std::string text = ReadFile(source);
-  const std::string dir = QUORVANE_BUILD_DIR "/jackcess-edit/" +
-                          std::to_string(std::hash<std::string>{}(text));
+  const std::string dir =
+      QUORVANE_BUILD_DIR "/jackcess-edit/" + std::to_string(std::hash<std::string>{}(text));
   if (FileExists(dir + "/EditCreated.class")) return dir;
   std::filesystem::create_directories(QUORVANE_BUILD_DIR "/jackcess-edit");
   char temp[] = QUORVANE_BUILD_DIR "/jackcess-edit/tmp-XXXXXX";
   if (mkdtemp(temp) == nullptr) return "";
-  const Outcome javac = RunProcess({"javac", "-nowarn", "-d", temp, "-cp",
-                                    kJackcessDir + "/jackcess.jar", source});
+  const Outcome javac =
+      RunProcess({"javac", "-nowarn", "-d", temp, "-cp", kJackcessDir + "/jackcess.jar", source});
   EXPECT_EQ(javac.exit_code, 0) << javac.err;
   std::error_code ec;
   std::filesystem::rename(temp, dir, ec);

@@ -240,7 +240,8 @@ Status ParseRows(const json& rows, TableSpec* table) {
 // "indexes": [{"name": ..., "columns": [names], "unique": bool, "primary": bool}]. The builder
 // checks what only the table can tell (column names, types, duplicate keys).
 Status ParseIndexes(const json& indexes, TableSpec* table) {
-  if (!indexes.is_array()) return Invalid("table " + table->name + ": \"indexes\" must be an array");
+  if (!indexes.is_array())
+    return Invalid("table " + table->name + ": \"indexes\" must be an array");
   for (size_t i = 0; i < indexes.size(); ++i) {
     const json& entry = indexes[i];
     const std::string what = "table " + table->name + ", index " + std::to_string(i + 1);
@@ -280,8 +281,7 @@ Status ParseGeneric(const json& root, std::vector<TableSpec>* tables) {
     const json& entry = list[t];
     const std::string what = "table " + std::to_string(t + 1);
     if (!entry.is_object()) return Invalid(what + ": expected an object");
-    if (Status s = OnlyKeys(entry, {"name", "columns", "rows", "indexes"}, what); !s.ok())
-      return s;
+    if (Status s = OnlyKeys(entry, {"name", "columns", "rows", "indexes"}, what); !s.ok()) return s;
     if (!entry.contains("name") || !entry["name"].is_string() ||
         entry["name"].get<std::string>().empty()) {
       return Invalid(what + ": \"name\" must be a non-empty text");
@@ -330,8 +330,7 @@ Status ParseGeneric(const json& root, std::vector<TableSpec>* tables) {
       }
       table.columns.push_back(std::move(spec));
     }
-    if (Status s = ParseIndexes(entry.value("indexes", json::array()), &table); !s.ok())
-      return s;
+    if (Status s = ParseIndexes(entry.value("indexes", json::array()), &table); !s.ok()) return s;
     if (Status s = ParseRows(entry.value("rows", json::array()), &table); !s.ok()) return s;
     tables->push_back(std::move(table));
   }

@@ -100,7 +100,7 @@ struct IndexLayout {
 struct TableLayout {
   std::string name;
   std::u16string name16;
-  bool system = false;        // table type 'S'
+  bool system = false;  // table type 'S'
   // Laid out as Access lays out its own tables: descriptors, names and long-value maps in
   // alphabetical order of the names, and 0 in each descriptor's unknown word at +9.
   bool access_layout = false;
@@ -114,13 +114,14 @@ struct TableLayout {
   std::vector<uint32_t> data_pages;
   uint32_t row_count = 0;
   uint32_t owned_map = 0, free_map = 0;
-  std::vector<IndexLayout> indexes;     // real index order
-  std::vector<uint32_t> row_pointers;   // pg/row of each row, in row order
+  std::vector<IndexLayout> indexes;    // real index order
+  std::vector<uint32_t> row_pointers;  // pg/row of each row, in row order
 };
 
 bool LessIgnoringCase(std::string_view x, std::string_view y) {
   return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
-    return std::tolower(static_cast<unsigned char>(p)) < std::tolower(static_cast<unsigned char>(q));
+    return std::tolower(static_cast<unsigned char>(p)) <
+           std::tolower(static_cast<unsigned char>(q));
   });
 }
 
@@ -184,7 +185,8 @@ void AssignSlots(TableLayout* t) {
       c.flags |= kColumnFlagFixed;
       c.var_index = var_index;
       c.fixed_offset = fixed_offset;
-      if (type != ColumnType::kBoolean) fixed_offset = static_cast<uint16_t>(fixed_offset + c.length);
+      if (type != ColumnType::kBoolean)
+        fixed_offset = static_cast<uint16_t>(fixed_offset + c.length);
     } else {
       c.var_index = var_index++;
     }
@@ -515,9 +517,8 @@ Status CheckIndexes(std::span<const IndexSpec> specs, const std::string& where,
     }
     x.primary = spec.primary;
     x.unique = spec.unique || spec.primary;
-    x.flags = static_cast<uint8_t>(
-        kIndexFlagAccess | (x.unique ? kIndexFlagUnique : 0) |
-        (spec.primary ? kIndexFlagRequired : 0));
+    x.flags = static_cast<uint8_t>(kIndexFlagAccess | (x.unique ? kIndexFlagUnique : 0) |
+                                   (spec.primary ? kIndexFlagRequired : 0));
     layout->indexes.push_back(std::move(x));
   }
   return Status::Ok();
@@ -534,8 +535,8 @@ Status CheckTables(std::span<const TableSpec> specs, const BuildOptions& options
     if (std::string why = CheckName(spec.name, &layout.name16); !why.empty()) {
       return Status::InvalidArgument("table name " + Quote(spec.name) + " " + why);
     }
-    for (const char* system : {"MSysObjects", "MSysACEs", "MSysQueries", "MSysRelationships",
-                               "MSysAccessObjects"}) {
+    for (const char* system :
+         {"MSysObjects", "MSysACEs", "MSysQueries", "MSysRelationships", "MSysAccessObjects"}) {
       if (NamesEqual(spec.name, system)) {
         return Status::InvalidArgument(where + ": the name belongs to a system table");
       }
@@ -938,7 +939,7 @@ Value StoredValue(const ColumnLayout& c, const Value& v) {
 struct IndexEntry {
   std::vector<uint8_t> bytes;
   size_t key_size = 0;
-  size_t row = 0;  // 0-based, for messages
+  size_t row = 0;         // 0-based, for messages
   bool null_key = false;  // every column Null: a unique index may hold it more than once
 };
 
@@ -946,10 +947,9 @@ bool EntryLess(const IndexEntry& x, const IndexEntry& y) {
   const auto xk = std::span(x.bytes).first(x.key_size), yk = std::span(y.bytes).first(y.key_size);
   if (std::lexicographical_compare(xk.begin(), xk.end(), yk.begin(), yk.end())) return true;
   if (!std::equal(xk.begin(), xk.end(), yk.begin(), yk.end())) return false;
-  return std::lexicographical_compare(x.bytes.begin() + static_cast<ptrdiff_t>(x.key_size),
-                                      x.bytes.end(),
-                                      y.bytes.begin() + static_cast<ptrdiff_t>(y.key_size),
-                                      y.bytes.end());
+  return std::lexicographical_compare(
+      x.bytes.begin() + static_cast<ptrdiff_t>(x.key_size), x.bytes.end(),
+      y.bytes.begin() + static_cast<ptrdiff_t>(y.key_size), y.bytes.end());
 }
 
 bool SameKey(const IndexEntry& x, const IndexEntry& y) {
@@ -1034,6 +1034,11 @@ void WriteIndexPage(std::span<uint8_t> page, bool leaf, uint32_t owner, uint32_t
   PutU16(page, kIndexPageFreeSpaceOffset, static_cast<uint32_t>(kIndexPageEntryArea - end));
 }
 
+// The longest key we build: a node page must hold two entries (key, row and child pointers),
+// so that each level has fewer pages than the one below and the tree has a root.
+constexpr size_t kMaxIndexKeySize =
+    kIndexPageEntryArea / 2 - kIndexRowPointerSize - kIndexChildPointerSize;
+
 // Builds the tree of index `x` over the rows of `t` (placed already): the leaves in key order,
 // then each node level over the one below, up to a single root page.
 Status BuildIndex(const TableLayout& t, std::span<const std::vector<Value>> rows, IndexLayout* x,
@@ -1064,10 +1069,15 @@ Status BuildIndex(const TableLayout& t, std::span<const std::vector<Value>> rows
     e.row = r;
     e.null_key = all_null;
     if (Status s = EncodeIndexKey(key_columns, values, &e.bytes); !s.ok()) {
-      return Status::InvalidArgument(where + ", row " + std::to_string(r + 1) + ": " +
-                                     s.message());
+      return Status::InvalidArgument(where + ", row " + std::to_string(r + 1) + ": " + s.message());
     }
     e.key_size = e.bytes.size();
+    if (e.key_size > kMaxIndexKeySize) {
+      return Status::InvalidArgument(where + ", row " + std::to_string(r + 1) + ": the key takes " +
+                                     std::to_string(e.key_size) +
+                                     " bytes; an index key holds at most " +
+                                     std::to_string(kMaxIndexKeySize));
+    }
     const uint32_t pointer = t.row_pointers[r];
     AppendIndexRowPointer(pointer >> 8, static_cast<uint8_t>(pointer), &e.bytes);
     entries.push_back(std::move(e));
@@ -1159,8 +1169,9 @@ std::vector<uint8_t> TdefBuffer(const TableLayout& t) {
   std::vector<const ColumnLayout*> described;
   for (const auto& c : t.columns) described.push_back(&c);
   if (t.access_layout) {
-    std::stable_sort(described.begin(), described.end(),
-                     [](const auto* x, const auto* y) { return LessIgnoringCase(x->name, y->name); });
+    std::stable_sort(described.begin(), described.end(), [](const auto* x, const auto* y) {
+      return LessIgnoringCase(x->name, y->name);
+    });
   }
   for (const ColumnLayout* col : described) {
     const ColumnLayout& c = *col;
@@ -1522,8 +1533,8 @@ Status BuildDatabaseImage(std::span<const TableSpec> specs, const BuildOptions& 
   }
   for (auto& t : system_tables) {
     const bool aces = &t == &system_tables.front();
-    if (Status s = WriteRows(t, aces ? std::span(ace_rows) : std::span<std::vector<Value>>(),
-                             &image);
+    if (Status s =
+            WriteRows(t, aces ? std::span(ace_rows) : std::span<std::vector<Value>>(), &image);
         !s.ok()) {
       return s;
     }

@@ -44,16 +44,18 @@ struct BuildOptions {
 // U+0001..U+00FF and it has 3 to 1024 characters, else as UCS-2; a text of two or more
 // characters that starts with U+FEFF gets FF FE 00 in front (plain UCS-2 would read as
 // compressed), which must still fit the column's 2 bytes a character.
+// A memo stays in its row up to 64 stored bytes, takes one LVAL row up to 4076, and a chain
+// of LVAL pages beyond; its stored length must stay below 16 MiB, which is all other readers
+// take. The file may have at most 32 032 pages (125 MiB): the global free-page map is one
+// inline map on page 1.
 // Indexes (TableSpec::indexes): at most 32 a table, 1 to 10 distinct columns each, at most one
 // primary key; InvalidArgument for a duplicate key in a unique index (Nulls may repeat) or a
-// primary key, a Null in a primary key, and an indexed text with a character beyond U+00FF
-// (the key encoding carries the General sort order's codes for U+0000..U+00FF only). Table
-// names are keyed by the catalog's ParentIdName index, so they too must stay within U+00FF.
+// primary key, a Null in a primary key, a key longer than 1800 bytes, and an indexed text with
+// a character beyond U+00FF (the key encoding carries the General sort order's codes for
+// U+0000..U+00FF only). Table names are keyed by the catalog's ParentIdName index, so they too
+// must stay within U+00FF.
 // The file carries what an Access 2000 file carries (see builder.cc): the system tables with
-// their indexes, the rights rows and owners, the database and document properties. A memo stays in its row
-// up to 64 stored bytes, takes one LVAL row up to 4076, and a chain of LVAL pages beyond; its
-// stored length must stay below 16 MiB, which is all other readers take. The file may have at
-// most 32 032 pages (125 MiB): the global free-page map is one inline map on page 1.
+// their indexes, the rights rows and owners, the database and document properties.
 [[nodiscard]] Status BuildDatabaseImage(std::span<const TableSpec> tables,
                                         const BuildOptions& options, std::vector<uint8_t>* image);
 

@@ -121,10 +121,10 @@ static_assert(sizeof(kSidAdmins) == 102);
 enum class Sid : uint8_t { kEngine, kAdmin, kUsers, kCreator, kAdmins };
 
 // Access rights masks (ACM) seen in an Access-made file.
-inline constexpr int32_t kAcmFull = 1048575;        // 0xFFFFF
-inline constexpr int32_t kAcmTable = 1048319;       // full but 0x100: what a table's owner gets
+inline constexpr int32_t kAcmFull = 1048575;   // 0xFFFFF
+inline constexpr int32_t kAcmTable = 1048319;  // full but 0x100: what a table's owner gets
 inline constexpr int32_t kAcmCreatorTable = 983294;
-inline constexpr int32_t kAcmReadDesign = 393216;   // 0x60000
+inline constexpr int32_t kAcmReadDesign = 393216;  // 0x60000
 inline constexpr int32_t kAcmDatabaseAdmin = 393230;
 inline constexpr int32_t kAcmRelationships = 393217;
 inline constexpr int32_t kAcmSystemTable = 393300;
@@ -134,9 +134,24 @@ inline constexpr int32_t kAcmDocument = 65536;
 
 // Which object an ACE row is for; resolved to the object's id when the file is laid out.
 enum class AceObject : uint8_t {
-  kDataAccessPages, kForms, kModules, kReports, kScripts, kSysRel,  // Access's containers
-  kDatabases, kRelationships, kTables, kMSysDb, kSummaryInfo, kUserDefined,
-  kAccessObjects, kMSysACEs, kMSysObjects, kMSysQueries, kMSysRelationships,
+  // Access's containers, in kAccessContainers order.
+  kDataAccessPages,
+  kForms,
+  kModules,
+  kReports,
+  kScripts,
+  kSysRel,
+  kDatabases,
+  kRelationships,
+  kTables,
+  kMSysDb,
+  kSummaryInfo,
+  kUserDefined,
+  kAccessObjects,
+  kMSysACEs,
+  kMSysObjects,
+  kMSysQueries,
+  kMSysRelationships,
 };
 
 struct AceRow {
