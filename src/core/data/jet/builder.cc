@@ -973,8 +973,9 @@ struct IndexPagePlan {
 };
 
 // Splits a level's entries into pages, filling each page. A page whose entries fit whole is
-// stored whole (Access's small index pages share no prefix); a fuller one shares the common
-// prefix of its first and last entries, which all between share too since they are sorted.
+// stored whole (Access's small index pages share no prefix, and Jackcess takes a prefix out
+// only of a page that would not fit otherwise); a fuller one shares the common prefix of its
+// first and last entries, which all between share too since they are sorted.
 // `tails`: node level, where each page's last child becomes its tail.
 std::vector<IndexPagePlan> PlanLevel(const std::vector<std::vector<uint8_t>>& entries, bool tails) {
   std::vector<IndexPagePlan> plans;
