@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 
 namespace quorvane::db::testing {
 namespace {
+
+using nlohmann::json;
 
 const std::string kJackcessDir = QUORVANE_SOURCE_DIR "/../shared/tools/jackcess-check";
 const std::string kJackcessCheck = kJackcessDir + "/jackcess-check";
@@ -235,6 +238,95 @@ TEST_P(CreatedFileTest, JackcessSeesWhatAnAccessMadeFileHas) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CreatedFileTest, ::testing::ValuesIn(kCreatedCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A table as our dump gives it: the rows, each a JSON array.
+std::vector<json> DumpRows(const std::string& file, const std::string& table) {
+  const Outcome dump = Db({"dump", file, table});
+  EXPECT_EQ(dump.exit_code, 0) << dump.err;
+  std::vector<json> rows;
+  const std::vector<std::string> lines = Lines(dump.out);
+  for (size_t i = 1; i < lines.size(); ++i) rows.push_back(json::parse(lines[i]));
+  return rows;
+}
+
+// The catalog's and MSysACEs' rows of a file with object ids replaced by object names (ids
+// differ between files: the TDEF pages lie elsewhere), so two files compare. AccessLayout,
+// which Access adds on its first open, is left out.
+struct SystemRows {
+  std::multiset<std::string> catalog;             // name, parent, type, flags, owner, properties
+  std::multiset<std::string> aces;                // object, SID, rights, inheritable
+  std::map<std::string, std::string> properties;  // name -> LvProp
+};
+
+SystemRows ReadSystemRows(const std::string& file) {
+  SystemRows out;
+  std::map<int64_t, std::string> names;
+  const std::vector<json> catalog = DumpRows(file, "MSysObjects");
+  for (const json& row : catalog) names[row[0].get<int64_t>()] = row[2].get<std::string>();
+  for (const json& row : catalog) {
+    const std::string name = row[2].get<std::string>();
+    if (name == "AccessLayout") continue;
+    const int64_t parent = row[1].get<int64_t>();
+    out.catalog.insert(name + " in " + (names.count(parent) ? names[parent] : "the root") +
+                       ", type " + row[3].dump() + ", flags " + row[7].dump() + ", owner " +
+                       row[6].dump());
+    if (!row[14].is_null()) out.properties[name] = row[14].get<std::string>();
+  }
+  for (const json& row : DumpRows(file, "MSysACEs")) {
+    const int64_t id = row[0].get<int64_t>();
+    out.aces.insert((names.count(id) ? names[id] : "id " + std::to_string(id)) + " " +
+                    row[1].dump() + " " + row[2].dump() + " " + row[3].dump());
+  }
+  return out;
+}
+
+// The catalog rows, owners, rights and properties of an Access-made empty file, and for each
+// user table what Access gives a new table: the Tables container's inheritable rights but the
+// creator's, not inheritable.
+TEST_F(ToolTest, CreatedFilesHaveAccesssCatalogRowsRightsAndProperties) {
+  if (!FileExists(kEmptyAccessFile))
+    QUORVANE_SKIP_OR_FAIL("Access fixture missing: " + kEmptyAccessFile);
+  SystemRows access = ReadSystemRows(kEmptyAccessFile);
+  const std::string file = Create("created", kReadmeExample);
+  SystemRows ours = ReadSystemRows(file);
+  const char* const kTables[] = {"CKSUM", "ADS", "ROOMS"};
+  ASSERT_EQ(access.catalog.size(), 17u);  // 18 rows but AccessLayout
+  ASSERT_EQ(access.aces.size(), 52u);
+
+  std::multiset<std::string> expected_catalog = access.catalog;
+  for (const char* table : kTables) {
+    expected_catalog.insert(std::string(table) + " in Tables, type 1, flags 0, owner \"a633\"");
+  }
+  EXPECT_EQ(ours.catalog, expected_catalog);
+
+  std::multiset<std::string> expected_aces = access.aces;
+  for (const std::string& ace : access.aces) {
+    // "Tables SID ACM true", but the creator's ("a736").
+    if (ace.rfind("Tables ", 0) != 0 || ace.find("\"a736\"") != std::string::npos) continue;
+    if (ace.compare(ace.size() - 5, 5, " true") != 0) continue;
+    for (const char* table : kTables) {
+      expected_aces.insert(table + ace.substr(6, ace.size() - 6 - 5) + " false");
+    }
+  }
+  EXPECT_EQ(ours.aces, expected_aces);
+
+  // The database and user-defined properties as Access writes them, byte for byte; the summary
+  // holds this file's title, author and company in Access's form.
+  EXPECT_EQ(ours.properties["MSysDb"], access.properties["MSysDb"]);
+  EXPECT_EQ(ours.properties["UserDefined"], access.properties["UserDefined"]);
+  EXPECT_EQ(ours.properties.size(), 3u);
+  const std::string summary = ours.properties["SummaryInfo"];
+  auto hex_ucs2 = [](const std::string& text) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string h;
+    for (unsigned char c : text) h += {kDigits[c >> 4], kDigits[c & 15], '0', '0'};
+    return h;
+  };
+  for (const char* value : {"created", "Admin", "Quorvane"}) {
+    EXPECT_NE(summary.find(hex_ucs2(value)), std::string::npos) << value;
+  }
+  EXPECT_EQ(summary.substr(0, 8), access.properties["SummaryInfo"].substr(0, 8));  // "MR2\0"
+}
 
 // Compiles EditCreated.java once into the build folder (atomically, so that parallel tests
 // share it) and returns its class folder.
