@@ -331,7 +331,7 @@ TEST_F(ToolTest, CreatedFilesHaveAccesssCatalogRowsRightsAndProperties) {
 // Compiles EditCreated.java once into the build folder (atomically, so that parallel tests
 // share it) and returns its class folder.
 std::string EditorClasses() {
-  const std::string source = QUORVANE_SOURCE_DIR "/tests/jet_write/jackcess/EditCreated.java";
+  const std::string source = QUORVANE_SOURCE_DIR "/tests/tool/jackcess/EditCreated.java";
   const std::string text = ReadFile(source);
   const std::string dir =
       QUORVANE_BUILD_DIR "/jackcess-edit/" + std::to_string(std::hash<std::string>{}(text));
