@@ -23,6 +23,7 @@ test_packages=(
   weston
   clang-14 libclang-rt-14-dev
   nodejs npm
+  default-jdk-headless libcommons-lang3-java libcommons-logging-java
 )
 
 case "$purpose" in

@@ -87,9 +87,9 @@ TEST(CreateDatabaseTest, AMissingFolderIsAnIOError) {
   EXPECT_TRUE(s.IsIOError()) << s.message();
 }
 
-// A real full disk: a 64 KiB tmpfs holding a small database, replaced by one that needs more.
+// A real full disk: a 256 KiB tmpfs holding a small database, replaced by one that needs more.
 TEST(CreateDatabaseTest, AFullDiskLeavesTheOldFile) {
-  testing::TmpfsMount disk(64 * 1024);
+  testing::TmpfsMount disk(256 * 1024);
   if (!disk.ok()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root); skipping";
   const std::string path = disk.File("db.mdb");
   ASSERT_TRUE(CreateDatabase(path, Tables()).ok());

@@ -216,6 +216,14 @@ TEST_F(ToolCreate, RefusesDescriptionsThatDoNotFit) {
   misspelt["room"] = json::array();
   json bad_date = EveryType();
   bad_date["tables"][0]["rows"][0][9] = "1974-02-30T00:00:00";
+  json indexes_object = EveryType();
+  indexes_object["tables"][0]["indexes"] = J(R"({"name": "I"})");
+  json index_key = EveryType();
+  index_key["tables"][0]["indexes"] = J(R"([{"name": "I", "columns": ["L"], "sort": "asc"}])");
+  json index_column = EveryType();
+  index_column["tables"][0]["indexes"] = J(R"([{"name": "I", "columns": [1]}])");
+  json index_flag = EveryType();
+  index_flag["tables"][0]["indexes"] = J(R"([{"name": "I", "columns": ["L"], "unique": 1}])");
   // clang-format off
   const struct { const char* name; std::string description; const char* message; } kCases[] = {
     {"malformed JSON",      "{\"agreement\": \"a\",\n \"ads\": [}",          "line 2, column"},
@@ -228,6 +236,10 @@ TEST_F(ToolCreate, RefusesDescriptionsThatDoNotFit) {
     {"null yes/no",         null_bool.dump(),                                "table Every, row 3, column B"},
     {"misspelt key",        misspelt.dump(),                                 "\"room\""},
     {"no such date",        bad_date.dump(),                                 "table Every, row 1, column W"},
+    {"indexes not a list",  indexes_object.dump(),                           "table Every: \"indexes\" must be an array"},
+    {"unknown index key",   index_key.dump(),                                "table Every, index 1: unknown key \"sort\""},
+    {"index column number", index_column.dump(),                             "table Every, index I: \"columns\" must hold"},
+    {"index flag number",   index_flag.dump(),                               "table Every, index I: \"unique\" must be true"},
     {"fractional seconds",  R"({"agreement":"","ads":[{"url":"u","seconds":2.5}],"rooms":[]})", "ad 1"},
   };
   // clang-format on

@@ -166,12 +166,20 @@ struct ColumnSpec {
   uint16_t size = 255;  // text: the most characters a value may have (1..255); else unused
 };
 
+struct IndexSpec {
+  std::string name;
+  std::vector<std::string> columns;  // 1 to 10 of the table's column names, ascending each
+  bool unique = false;
+  bool primary = false;  // the primary key: unique, and no Null in any of its columns
+};
+
 struct TableSpec {
   std::string name;
   std::vector<ColumnSpec> columns;
   // Each row has one value per column: Null, or the kind of Value that the column's type reads
   // back as (bool, int64_t, double, std::string, Currency, DateTime).
   std::vector<std::vector<Value>> rows;
+  std::vector<IndexSpec> indexes = {};  // at most 32
 };
 
 // Writes a new Jet 4.0 database holding `tables` to `path`: to a temporary file in the same
