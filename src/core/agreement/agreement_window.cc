@@ -27,6 +27,9 @@ frame::WindowDesign AgreementDesign() {
        .width = 1200, .height = 330, .text = "Adodc1"},
   };
   // clang-format on
+  frame::ControlDesign& text = design.controls[2];
+  text.accessible_name = "User agreement";
+  text.accessible_description = "Read the agreement, then choose I AGREE or I DISAGREE";
   return design;
 }
 

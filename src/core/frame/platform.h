@@ -31,6 +31,9 @@ struct ControlDesign {
   bool multi_line = false;
   bool vertical_scroll_bar = false;
   int timer_interval_ms = 0;
+  // What a screen reader says for the control, where neither its kind nor its text says it.
+  std::string accessible_name{};
+  std::string accessible_description{};
 };
 
 // A window's design. Controls run front to back: where two overlap, the first lies above.

@@ -54,6 +54,17 @@ frame::WindowDesign TessalyDesign() {
   d.controls.push_back(Control(kChatBrowser,   ControlKind::kWebView,       0, 1680, 15255, 9375, true,  1));
   d.controls.push_back(Control(kAdBrowser,     ControlKind::kWebView,       0,    0, 15255, 1215, true,  0));
   // clang-format on
+  const auto describe = [&d](std::string_view control, std::string_view name,
+                             std::string_view description) {
+    for (ControlDesign& c : d.controls) {
+      if (c.name != control) continue;
+      c.accessible_name = std::string(name);
+      c.accessible_description = std::string(description);
+    }
+  };
+  describe(kAdBrowser, "Advertisement", "Ad pages, each shown for its own number of seconds");
+  describe(kChatBrowser, "Chat room", "The instructions page, then the room chosen in the list");
+  describe(kChatSelecter, "Chat room list", "Choose a room to open its page in the chat room");
   return d;
 }
 
