@@ -192,6 +192,16 @@ void ComboList::SetEditText(const QString& text) {
   lineEdit()->setCursorPosition(0);
 }
 
+void ComboList::SetAccessibleLabel(const QString& label) {
+  setAccessibleName(label);
+  // The edit area has the focus while the list has it: it is what a screen reader announces.
+  lineEdit()->setAccessibleName(label);
+  auto* buddy_label = new QLabel(label, parentWidget());
+  buddy_label->setTextFormat(Qt::PlainText);
+  buddy_label->setBuddy(this);
+  buddy_label->hide();
+}
+
 bool ComboList::eventFilter(QObject* watched, QEvent* event) {
   if (watched == lineEdit() && event->type() == QEvent::MouseButtonPress &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {

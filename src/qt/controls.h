@@ -65,6 +65,9 @@ class ComboList : public QComboBox {
   void SetEntries(const QStringList& entries);
   // The edit area's text, which need not be one of the entries.
   void SetEditText(const QString& text);
+  // What a screen reader calls the list. Qt names a combo box by its text on Linux and finds
+  // its label in a QLabel whose buddy it is; that label is never shown.
+  void SetAccessibleLabel(const QString& label);
 
   void showPopup() override;
   void hidePopup() override;

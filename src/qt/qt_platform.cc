@@ -303,7 +303,14 @@ bool QtPlatform::CreateWindow(const frame::WindowDesign& design) {
     if (widget != nullptr) {
       object = widget;
       widget->setGeometry(ControlRect(c, dpi_x, dpi_y));
-      if (!c.accessible_name.empty()) widget->setAccessibleName(ToQString(c.accessible_name));
+      if (!c.accessible_name.empty()) {
+        const QString name = ToQString(c.accessible_name);
+        widget->setAccessibleName(name);
+        if (auto* list = dynamic_cast<ComboList*>(widget)) list->SetAccessibleLabel(name);
+        if (auto* box = dynamic_cast<MultiLineTextBox*>(widget)) {
+          box->verticalScrollBar()->setAccessibleName(name);
+        }
+      }
       if (!c.accessible_description.empty()) {
         widget->setAccessibleDescription(ToQString(c.accessible_description));
       }
