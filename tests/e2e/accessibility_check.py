@@ -9,13 +9,15 @@ Run by accessibility_e2e.sh once the agreement window is on screen:
 2. I AGREE by its action opens the main window.
 3. The main window: the banner, the chat view and the room list are named and described, the
    list also by its label; the hidden controls are neither showing nor focusable; both pages
-   show their headings, and the chat page its link and input.
+   show their headings, and the chat page its link and input; the focus starts on the
+   banner, and Shift+Tab from there reaches the room list.
 4. Rooms chosen through AT-SPI load, each time, as a click in the open list does: by selecting
    the entry in the closed list, by the entry's action, and by the action in the open list.
 
 Every wait is bounded; a failure names what was missing. Prints PASS lines as it goes.
 """
 import json
+import subprocess
 import sys
 import time
 
@@ -82,6 +84,10 @@ def states(acc):
         "showing": s.contains(pyatspi.STATE_SHOWING),
         "focusable": s.contains(pyatspi.STATE_FOCUSABLE),
     }
+
+
+def focused(acc):
+    return acc.getState().contains(pyatspi.STATE_FOCUSED)
 
 
 def action_names(acc):
@@ -217,6 +223,22 @@ def main():
     check(("entry", "Message") in roles or ("text", "Message") in roles,
           f"no input in the chat page: {sorted(roles)}")
     print("PASS both pages' headings, the chat page's link and input")
+
+    # The keys from the start to the room list, as the README gives them: the focus starts on
+    # the banner, and Shift+Tab goes back through the banner page's own links and fields to
+    # the list, the last in the tab order.
+    wait_for("the focus on the banner at the start", 20, lambda: focused(ad))
+    presses = 0
+    while not focused(edit):
+        presses += 1
+        check(presses <= 6, "Shift+Tab from the banner did not reach the room list")
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "shift+Tab"], check=True,
+                       timeout=20)
+        try:
+            wait_for("", 3, lambda: focused(edit))
+        except CheckFailed:
+            pass
+    print(f"PASS the room list reached from the banner by Shift+Tab, {presses} presses")
 
     # 4. Each way of choosing, then the request the chat view makes for the room.
     rooms = {room["name"]: room["url"].split("://", 1)[1].replace("/", " /", 1)
