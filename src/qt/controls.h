@@ -87,7 +87,7 @@ class ComboList : public QComboBox {
 
   std::function<void(Part)> on_click_;
   std::function<void(int)> on_chosen_;
-  // Set while the list itself moves the view's selection (opening, closing, entries replaced).
+  // Set while the list itself moves the view's selection (opening, closing, a choice).
   bool own_selection_change_ = false;
   // Counts the view's current-entry changes: the user's moves in the open list make one, an
   // assistive technology's selection none.

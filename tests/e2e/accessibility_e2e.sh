@@ -23,10 +23,7 @@ python=/usr/bin/python3
 # The bus, and every service it starts (the accessibility bus and its registry), carry a mark
 # of their own, by which they are ended.
 bus_mark="quorvane-e2e-bus-$$-$RANDOM"
-bus_processes() {
-  grep -lzx "QUORVANE_E2E_BUS_MARK=$bus_mark" /proc/[0-9]*/environ 2>/dev/null |
-    sed -n 's|^/proc/\([0-9]*\)/environ$|\1|p' | grep -vx "$$" || true
-}
+bus_processes() { processes_with "QUORVANE_E2E_BUS_MARK=$bus_mark"; }
 end_bus() {
   local p
   for p in $(bus_processes); do kill "$p" 2>/dev/null; done

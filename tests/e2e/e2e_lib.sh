@@ -37,8 +37,11 @@ fail() {
 
 # The PIDs of the processes whose environment holds this run's mark: the program and every
 # process it started (the web engine's among them).
-marked_processes() {
-  grep -lzx "QUORVANE_E2E_MARK=$mark" /proc/[0-9]*/environ 2>/dev/null |
+marked_processes() { processes_with "QUORVANE_E2E_MARK=$mark"; }
+
+# The PIDs of the processes (but this shell) whose environment holds the entry $1, NAME=VALUE.
+processes_with() {
+  grep -lzx "$1" /proc/[0-9]*/environ 2>/dev/null |
     sed -n 's|^/proc/\([0-9]*\)/environ$|\1|p' | grep -vx "$$" || true
 }
 
