@@ -8,7 +8,8 @@ Run by accessibility_e2e.sh once the agreement window is on screen:
    control is neither showing nor focusable and has no parts (the covered navigation bar).
 2. I AGREE by its action opens the main window.
 3. The main window: the banner, the chat view and the room list are named and described, the
-   list also by its label; the hidden controls are neither showing nor focusable; both pages
+   list also by its label; the hidden controls are neither showing nor focusable, and nothing
+   that is not on screen announced a text change while the window loaded; both pages
    show their headings, and the chat page its link and input; the focus starts on the
    banner, and Shift+Tab from there reaches the room list.
 4. Rooms chosen through AT-SPI load, each time, as a click in the open list does: by selecting
@@ -22,6 +23,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 AGREEMENT_CAPTION = "Quorvane - Version 1.0 - User Agreement"
 MAIN_CAPTION = "Quorvane - Version 1.0"
@@ -43,11 +45,22 @@ def check(condition, message):
         raise CheckFailed(message)
 
 
+def pump(seconds):
+    """Delivers the AT-SPI events that have come, for `seconds`."""
+    deadline = time.monotonic() + seconds
+    context = GLib.MainContext.default()
+    while time.monotonic() < deadline:
+        while context.iteration(False):
+            pass
+        time.sleep(0.02)
+
+
 def wait_for(what, timeout, probe):
     """Polls probe() until it returns something true, for at most timeout seconds."""
     deadline = time.monotonic() + timeout
     last_error = None
     while time.monotonic() < deadline:
+        pump(0)
         try:
             value = probe()
             if value:
@@ -56,7 +69,7 @@ def wait_for(what, timeout, probe):
             last_error = error
         except Exception as error:  # a D-Bus error while the program is still busy
             last_error = error
-        time.sleep(0.2)
+        pump(0.2)
     raise CheckFailed(f"{what} (after {timeout} s){': ' + str(last_error) if last_error else ''}")
 
 
@@ -192,7 +205,10 @@ def main():
     no_showing_unnamed_control(agreement)
     print("PASS agreement window: named text, its content, named buttons, nothing unseen showing")
 
-    # 2.
+    # 2. Whatever changes its text while the main window loads must be something a user sees.
+    text_changes = []
+    pyatspi.Registry.registerEventListener(lambda event: text_changes.append(event.source),
+                                           "object:text-changed")
     do_action(agree, "Press")
     main_window = wait_for("the main window after I AGREE by its action", 60,
                            lambda: window(pid, MAIN_CAPTION))
@@ -210,6 +226,10 @@ def main():
     edit = only_child(combo, "text")
     check(edit.name == "Chat room list", f"the room list's edit area is named {edit.name!r}")
     unseen_apart_from(main_window, {"Advertisement", "Chat room", combo.name, "Chat room list"})
+    pump(1)
+    unseen_changes = [describe(source) for source in text_changes
+                      if not states(source)["showing"]]
+    check(not unseen_changes, f"text changes in controls not on screen: {unseen_changes}")
     no_showing_unnamed_control(main_window)
     print("PASS main window: banner, chat view and room list named; hidden controls unseen")
 
