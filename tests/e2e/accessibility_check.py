@@ -252,8 +252,10 @@ def main():
     while not focused(edit):
         presses += 1
         check(presses <= 6, "Shift+Tab from the banner did not reach the room list")
-        subprocess.run(["xdotool", "key", "--clearmodifiers", "shift+Tab"], check=True,
-                       timeout=20)
+        # To the main window, made active first (as a user's key would go).
+        subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{MAIN_CAPTION}$",
+                        "windowactivate", "--sync", "key", "--clearmodifiers", "shift+Tab"],
+                       check=True, timeout=20)
         try:
             wait_for("", 3, lambda: focused(edit))
         except CheckFailed:
