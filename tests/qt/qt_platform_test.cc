@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -634,6 +635,61 @@ class QtPlatformTest : public QObject {
     QTest::qWait(100);
     QVERIFY(sink_.events.empty());
     QCOMPARE(list->currentText(), QStringLiteral("Lobby"));
+  }
+
+  // What a screen reader does to choose an entry: it selects the entry in the list's view
+  // (the entry's own action selects it too), the list open or closed. That is a choice, as a
+  // click on the entry is, and selecting the entry on show again chooses it again.
+  void assistiveSelectionChoosesTheEntry_data() {
+    QTest::addColumn<bool>("open");
+    QTest::newRow("closed list") << false;
+    QTest::newRow("open list") << true;
+  }
+  void assistiveSelectionChoosesTheEntry() {
+    QFETCH(bool, open);
+    QVERIFY(ShowMain() != nullptr);
+    auto* list = ControlOf<QComboBox>("Tessaly", "ChatSelecter");
+    QVERIFY(platform_->SetListEntries("Tessaly", "ChatSelecter", {"Lobby", "Garden", "Attic"}));
+    QAccessibleInterface* entries = QAccessible::queryAccessibleInterface(list->view());
+    QVERIFY(entries != nullptr && entries->tableInterface() != nullptr);
+    const QStringList choice({"ListChosen Tessaly/ChatSelecter 2", "Click Tessaly/ChatSelecter 2"});
+    for (int round = 0; round < 2; ++round) {
+      sink_.events.clear();
+      if (open) {
+        list->showPopup();
+        QTRY_VERIFY(list->view()->isVisible());
+      }
+      QVERIFY(entries->tableInterface()->selectRow(2));
+      QTRY_COMPARE(Events(sink_), choice);
+      QCOMPARE(list->currentText(), QStringLiteral("Attic"));
+      QTRY_VERIFY(!list->view()->isVisible());
+      QTest::qWait(50);
+      QCOMPARE(Events(sink_), choice);
+    }
+  }
+
+  // Controls that are never seen are neither showing nor focusable for a screen reader, have
+  // no parts to walk into and no text to announce; the seen ones carry their names.
+  void neverSeenControlsAreHiddenFromScreenReaders_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+    QTest::newRow("covered data source") << "UserAgreement" << "ADOAgree";
+    QTest::newRow("hidden data source") << "Tessaly" << "ADOAdsFill";
+    QTest::newRow("hidden text box") << "Tessaly" << "HiddenAdURL";
+    QTest::newRow("hidden checksum") << "Tessaly" << "CkSumNum";
+  }
+  void neverSeenControlsAreHiddenFromScreenReaders() {
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QVERIFY((window == "Tessaly" ? ShowMain() : ShowAgreement()) != nullptr);
+    auto* widget = ControlOf<QWidget>(qPrintable(window), qPrintable(control));
+    QVERIFY(widget != nullptr);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(iface != nullptr);
+    QVERIFY(iface->state().invisible);
+    QVERIFY(!iface->state().focusable);
+    QCOMPARE(iface->childCount(), 0);
+    QVERIFY(iface->textInterface() == nullptr);
   }
 
   void timerTicksWhileEnabledOnly() {
