@@ -50,15 +50,15 @@ class WebViewTest : public QObject {
       text = t;
       done = true;
     });
-    QTest::qWaitFor([&] { return done; }, 20000);
-    return text;
+    return QTest::qWaitFor([&] { return done; }, 20000) ? text : QString();
   }
 
  private slots:
   void init() {
     window_ = std::make_unique<QWidget>();
     window_->resize(400, 300);
-    view_ = static_cast<QWebEngineView*>(quorvane::qt::CreateWebView(window_.get(), quorvane::frame::WebViewRole::kBanner));
+    view_ = static_cast<QWebEngineView*>(
+        quorvane::qt::CreateWebView(window_.get(), quorvane::frame::WebViewRole::kBanner));
     view_->setGeometry(0, 0, 400, 300);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
@@ -137,9 +137,12 @@ class WebViewTest : public QObject {
   void refusedAddressShowsWhy_data() {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("script") << "javascript:document.title='ran'" << "javascript: is not a scheme";
-    QTest::newRow("engine page") << "chrome://version" << "chrome: is not a scheme";
-    QTest::newRow("no parse") << "http://[not" << "not a valid address";
+    QTest::newRow("script") << "javascript:document.title='ran'"
+                            << "javascript: is not a scheme";
+    QTest::newRow("engine page") << "chrome://version"
+                                 << "chrome: is not a scheme";
+    QTest::newRow("no parse") << "http://[not"
+                              << "not a valid address";
   }
   void refusedAddressShowsWhy() {
     QFETCH(QString, address);
