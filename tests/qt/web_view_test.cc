@@ -67,6 +67,8 @@ class WebViewTest : public QObject {
     window_.reset();
     view_ = nullptr;
   }
+  // As the program does at its end, once no view is left.
+  void cleanupTestCase() { quorvane::qt::ReleaseWebProfiles(); }
 
   void remotePageCannotReadLocalFiles() {
     QTemporaryDir dir;
