@@ -159,12 +159,16 @@ refused Lobby"
     cat >"$pages/unload.html" <<'HTML'
 <!doctype html><link rel="icon" href="data:,"><body style="margin:0;height:100vh">Click me<script>
 addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = 'Stay!'; return 'Stay!'; });
+fetch('http://signals.quorvane.test/unload-ready', { mode: 'no-cors' });
 </script></body>
 HTML
     cat >"$pages/alert.html" <<'HTML'
 <!doctype html><link rel="icon" href="data:,"><body>Alerts<script>
 let n = 0;
-setInterval(() => { alert('Alert ' + n); fetch('/after-alert-' + n++); }, 100);
+setInterval(() => {
+  alert('Alert ' + n);
+  fetch('http://signals.quorvane.test/after-alert-' + n++, { mode: 'no-cors' });
+}, 100);
 </script></body>
 HTML
     describe_ads <<'ADS'
@@ -175,12 +179,12 @@ http://ads.quorvane.test/alert.html 600
 ADS
     start_request_server
     open_main_window
-    wait_until 60 "the beforeunload ad was not requested" requests_of_at_least ads.quorvane.test 2
-    # Let it run its script, then click into it, which gives it the user's activation.
-    sleep 1
+    wait_until 60 "the beforeunload ad did not run its script" \
+      grep -qxF "signals.quorvane.test /unload-ready" "$work/requests"
+    # A click into it gives it the user's activation, which a beforeunload dialog needs.
     xdotool mousemove --window "$main" "$(centre 0 15255)" "$(centre 0 1215)" click 1
     wait_until 30 "the alert ad was not requested" requests_of_at_least ads.quorvane.test 4
-    alerts() { grep -c '^ads\.quorvane\.test /after-alert-' "$work/requests" || true; }
+    alerts() { grep -c '^signals\.quorvane\.test /after-alert-' "$work/requests" || true; }
     alerts_ran() { [ "$(alerts)" -ge 10 ]; }
     wait_until 30 "the alert ad's script did not go on after its alerts" alerts_ran
     close_main_window
