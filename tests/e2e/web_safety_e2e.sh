@@ -10,7 +10,8 @@
 #             the program says which addresses it did not load, nothing reaches the remote
 #             host and no request carries the secret; Alt+F4 ends the program
 #   dialogs   an ad with onbeforeunload, clicked into, then an ad that calls alert() every
-#             100 ms: the ads after each come on time, the alerts do not hold the page up, and
+#             100 ms, while the chat view's page calls alert(), confirm() and prompt() every
+#             100 ms: the ads after each come on time, the dialogs hold neither page up, and
 #             Alt+F4 on the main window ends the program
 #   crash     every page process of the program killed by its PID: the chat view asks for its
 #             page again by itself and the banner rotates on time throughout; killed again at
@@ -101,32 +102,31 @@ fetch('$secret_url').then(r => r.text())
   .catch(() => { location = '$remote/?read=failed'; });
 </script>
 HTML
-    # "refused ADDRESS" is not loaded and said so; "loaded ADDRESS" is loaded.
-    table="loaded $secret_url
-refused javascript:fetch('$secret_url').then(r=>r.text()).then(t=>{location='$remote/?v='+t})
-loaded file://$work/reader.html
-refused JAVASCRIPT:location='$remote/?v=upper'
-refused   javascript:location='$remote/?v=space'
-refused data:text/html,<script>location='$remote/?v=data'</script>
-refused chrome://crash
-refused chrome://inducebrowsercrashforrealz
-refused chrome://gpucrash
-refused chrome://kill
-refused chrome://hang
-refused view-source:$remote/view-source
-refused qrc:/quorvane/page.html
-refused about:version
-loaded about:blank
-refused quorvane-unknown://page
-refused http://[not-an-address
-refused Lobby"
+    # "refused|ADDRESS" is not loaded and said so; "loaded|ADDRESS" is loaded. Spaces count.
+    table="loaded|$secret_url
+refused|javascript:fetch('$secret_url').then(r=>r.text()).then(t=>{location='$remote/?v='+t})
+loaded|file://$work/reader.html
+refused|JAVASCRIPT:location='$remote/?v=upper'
+refused|  javascript:location='$remote/?v=space'
+refused|data:text/html,<script>location='$remote/?v=data'</script>
+refused|chrome://crash
+refused|chrome://inducebrowsercrashforrealz
+refused|chrome://gpucrash
+refused|chrome://kill
+refused|chrome://hang
+refused|view-source:$remote/view-source
+refused|qrc:/quorvane/page.html
+refused|about:version
+loaded|about:blank
+refused|quorvane-unknown://page
+refused|http://[not-an-address
+refused|Lobby"
     # Between the addresses, ads that the server logs, each due 2 s after the one before.
     n=0
     expected="0 /marker-0.html"
     echo "http://ads.quorvane.test/marker-0.html 1" >"$work/ads"
     {
-      while read -r kind address; do
-        [ "$kind" = refused ] && [[ $address == javascript:location* ]] && address="  $address"
+      while IFS='|' read -r kind address; do
         n=$((n + 1))
         echo "$address 1"
         echo "http://ads.quorvane.test/marker-$n.html 1"
@@ -140,9 +140,8 @@ refused Lobby"
       requests_of_at_least ads.quorvane.test $((n + 1))
     close_main_window
     expect_schedule ads.quorvane.test "$expected" 500
-    while read -r kind address; do
+    while IFS='|' read -r kind address; do
       said="not loaded in a web view: ${address:0:60}"
-      [ "$kind" = refused ] && [[ $address == javascript:location* ]] && said="not loaded in a web view:   ${address:0:60}"
       if [ "$kind" = refused ]; then
         grep -qF -- "$said" "$work/program.log" || fail "not said to be refused: $address"
       elif grep -qF -- "$said" "$work/program.log"; then
@@ -171,6 +170,18 @@ setInterval(() => {
 }, 100);
 </script></body>
 HTML
+    # The chat view's first page, the instructions page, is served from the pages folder too.
+    cat >"$pages/$(basename "${instructions#* }")" <<'HTML'
+<!doctype html><link rel="icon" href="data:,"><body>Questions<script>
+let n = 0;
+setInterval(() => {
+  alert('Alert ' + n);
+  confirm('Sure?');
+  prompt('Name?');
+  fetch('http://signals.quorvane.test/after-chat-dialogs-' + n++, { mode: 'no-cors' });
+}, 100);
+</script></body>
+HTML
     describe_ads <<'ADS'
 http://ads.quorvane.test/first.html 2
 http://ads.quorvane.test/unload.html 3
@@ -184,9 +195,9 @@ ADS
     # A click into it gives it the user's activation, which a beforeunload dialog needs.
     xdotool mousemove --window "$main" "$(centre 0 15255)" "$(centre 0 1215)" click 1
     wait_until 30 "the alert ad was not requested" requests_of_at_least ads.quorvane.test 4
-    alerts() { grep -c '^signals\.quorvane\.test /after-alert-' "$work/requests" || true; }
-    alerts_ran() { [ "$(alerts)" -ge 10 ]; }
-    wait_until 30 "the alert ad's script did not go on after its alerts" alerts_ran
+    signals() { grep -c "^signals\.quorvane\.test /$1-" "$work/requests" || true; }
+    alerts_ran() { [ "$(signals after-alert)" -ge 10 ] && [ "$(signals after-chat-dialogs)" -ge 10 ]; }
+    wait_until 30 "the pages' scripts did not go on after their dialogs" alerts_ran
     close_main_window
     expect_schedule ads.quorvane.test "0 /first.html
 2000 /unload.html
