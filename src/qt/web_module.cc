@@ -163,11 +163,12 @@ class GuardedPage : public QWebEnginePage {
             [this](RenderProcessTerminationStatus status, int) {
               if (status == NormalTerminationStatus) return;
               // Not from inside the engine's own notification.
-              QMetaObject::invokeMethod(this, [this] { Recover(); }, Qt::QueuedConnection);
+              QMetaObject::invokeMethod(
+                  this, [this] { Recover(); }, Qt::QueuedConnection);
             });
   }
 
-  void Navigate(const QString& address) {
+  void Navigate(QWebEngineView* view, const QString& address) {
     recovered_.invalidate();
     QUrl url;
     const QString reason = RefusalReason(address, &url);
@@ -179,7 +180,9 @@ class GuardedPage : public QWebEnginePage {
     }
     local_page_.clear();
     address_ = url;
-    setUrl(url);
+    // Through the view, as the program's own loads have always gone (the timer benchmark
+    // watches that call).
+    view->setUrl(url);
   }
 
  protected:
@@ -213,8 +216,7 @@ class GuardedPage : public QWebEnginePage {
     Notify(QStringLiteral("This page asked (answered Cancel): ") + message);
     return false;
   }
-  bool javaScriptPrompt(const QUrl&, const QString& message, const QString&,
-                        QString*) override {
+  bool javaScriptPrompt(const QUrl&, const QString& message, const QString&, QString*) override {
     Notify(QStringLiteral("This page asked (answered Cancel): ") + message);
     return false;
   }
@@ -266,20 +268,22 @@ class GuardedPage : public QWebEnginePage {
 
 extern "C" QWidget* quorvane_web_create_view(QWidget* parent, int kind) {
   auto* view = new QWebEngineView(parent);
-  const auto view_kind = kind == static_cast<int>(WebViewKind::kBanner) ? WebViewKind::kBanner
-                                                                         : WebViewKind::kChat;
+  const auto view_kind =
+      kind == static_cast<int>(WebViewKind::kBanner) ? WebViewKind::kBanner : WebViewKind::kChat;
   PageNotice* notice = nullptr;
   if (view_kind == WebViewKind::kChat) notice = new PageNotice(view);
   auto* page = new GuardedPage(view_kind, view, [notice](const QString& text) {
     if (notice != nullptr) notice->Show(text);
   });
-  if (notice != nullptr) QObject::connect(page, &QWebEnginePage::urlChanged, notice, &QWidget::hide);
+  if (notice != nullptr)
+    QObject::connect(page, &QWebEnginePage::urlChanged, notice, &QWidget::hide);
   view->setPage(page);
   return view;
 }
 
 extern "C" void quorvane_web_navigate(QWidget* view, const QString& address) {
-  static_cast<GuardedPage*>(static_cast<QWebEngineView*>(view)->page())->Navigate(address);
+  auto* web_view = static_cast<QWebEngineView*>(view);
+  static_cast<GuardedPage*>(web_view->page())->Navigate(web_view, address);
 }
 
 extern "C" void quorvane_web_release_profiles() { quorvane::qt::ReleaseWebProfiles(); }

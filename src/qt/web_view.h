@@ -23,10 +23,9 @@ QWidget* CreateWebView(QWidget* parent, frame::WebViewRole role);
 // Starts loading `address`, unchanged, and returns at once; an address that is no web page's
 // (any scheme but http:, https: and file:, besides the empty address and about:blank, or one
 // that does not parse) is not loaded, and the view shows a local page that says so. Of the
-// addresses given to one view
-// in one turn of the event loop, the first is handed to the engine at once and the last, if it
-// is another, when the turn is over; the ones between could never reach the network and are
-// not handed over. REQUIRES: `view` came from CreateWebView.
+// addresses given to one view in one turn of the event loop, the first is handed to the engine
+// at once and the last, if it is another, when the turn is over; the ones between could never
+// reach the network and are not handed over. REQUIRES: `view` came from CreateWebView.
 void NavigateWebView(QWidget* view, const QString& address);
 
 // Deletes the web views' profiles, so that what the chat view keeps is written to disk; a

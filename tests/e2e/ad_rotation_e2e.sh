@@ -69,24 +69,7 @@ wait_until 30 "no ad was requested" some_ad_request
 wait_until 30 "fewer than $wanted ad requests came" enough_ad_requests
 close_main_window
 
-report=$(ad_requests | head -n "$wanted" | awk -v tolerance="$tolerance_ms" -v start_up="$start_up_ms" '
-  NR == FNR { want_ms[FNR] = $1; want_path[FNR] = $2; next }
-  { at[FNR] = $1; path[FNR] = $2; n = FNR }
-  END {
-    zero = at[2] - want_ms[2]
-    late = at[1] - zero
-    for (i = 1; i <= n; i++) {
-      error = at[i] - zero - want_ms[i]
-      verdict = "ok"
-      if (path[i] != want_path[i]) verdict = "WRONG AD, expected " want_path[i]
-      else if (i == 1 && (late > start_up || late < -tolerance)) verdict = "FIRST AD OFF"
-      else if (i > 1 && (error > tolerance || error < -tolerance)) verdict = "OFF BY MORE THAN " tolerance " ms"
-      if (verdict != "ok") bad = 1
-      printf "  %8.1f ms %-12s expected %5d ms, error %+7.1f ms  %s\n", at[i] - at[1], path[i], want_ms[i], error, verdict
-    }
-    printf "  the first request late by %.1f ms (at most %d), drift from the second to the last %+.1f ms\n", late, start_up, error
-    exit bad
-  }' <(echo "$expected") -)
+report=$(ad_requests | head -n "$wanted" | schedule_report "$expected" "$tolerance_ms" "$start_up_ms")
 verdict=$?
 echo "ad requests, from the first; errors against the zero 2 s before the second:"
 echo "$report"

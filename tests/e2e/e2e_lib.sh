@@ -137,21 +137,56 @@ create_database() {
 
 # Starts request_log_server.mjs and makes it the web engine's proxy, so that every page the
 # program asks for, whatever its host, is logged: "HOST PATH" lines in $work/requests and
-# "MILLISECONDS HOST PATH" lines in $work/timed-requests. Sets `server_pid` and `port`.
+# "MILLISECONDS HOST PATH" lines in $work/timed-requests, "HOST PATH COOKIES" lines in
+# $work/cookies. Sets `server_pid` and `port`.
 # (Qt splits QTWEBENGINE_CHROMIUM_FLAGS at spaces, which --host-resolver-rules cannot live
 # with; a proxy needs no spaces.) With "document" as $1, every page has a heading, a link and
 # an input (request_log_server.mjs).
 start_request_server() {
+  rm -f "$work/port"
   node "$(dirname "${BASH_SOURCE[0]}")/request_log_server.mjs" "$work/port" "$work/requests" \
-    "$work/timed-requests" ${1:+"$1"} >"$work/server.log" 2>&1 &
+    "$work/timed-requests" "$work/cookies" ${1:+"$1"} >"$work/server.log" 2>&1 &
   server_pid=$!
   for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
   [ -s "$work/port" ] || fail "the HTTP server did not start"
   port=$(head -n 1 "$work/port")
-  touch "$work/requests" "$work/timed-requests"
+  touch "$work/requests" "$work/timed-requests" "$work/cookies"
   # No other proxy may take the requests elsewhere.
   unset http_proxy https_proxy all_proxy no_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY NO_PROXY
   export QTWEBENGINE_CHROMIUM_FLAGS="--proxy-server=http://127.0.0.1:$port"
+}
+
+stop_request_server() {
+  kill "$server_pid" 2>/dev/null
+  wait "$server_pid" 2>/dev/null
+  server_pid=""
+}
+
+# Compares the "MILLISECONDS PATH" requests on standard input with the schedule $1, lines of
+# "MILLISECONDS PATH" from the first request; prints one line per request and fails when a
+# path is out of place or a time off by more than $2 ms. The first request is the one the web
+# engine's start-up delays, so the zero is the second request less its scheduled time, and the
+# first may be late by up to $3 ms.
+schedule_report() {
+  awk -v tolerance="$2" -v start_up="$3" '
+  NR == FNR { want_ms[FNR] = $1; want_path[FNR] = $2; wanted = FNR; next }
+  { at[FNR] = $1; path[FNR] = $2; n = FNR }
+  END {
+    if (n < wanted) { printf "  only %d of %d requests came\n", n, wanted; bad = 1 }
+    zero = at[2] - want_ms[2]
+    late = at[1] - zero
+    for (i = 1; i <= n; i++) {
+      error = at[i] - zero - want_ms[i]
+      verdict = "ok"
+      if (path[i] != want_path[i]) verdict = "WRONG PAGE, expected " want_path[i]
+      else if (i == 1 && (late > start_up || late < -tolerance)) verdict = "FIRST OFF"
+      else if (i > 1 && (error > tolerance || error < -tolerance)) verdict = "OFF BY MORE THAN " tolerance " ms"
+      if (verdict != "ok") bad = 1
+      printf "  %8.1f ms %-16s expected %5d ms, error %+7.1f ms  %s\n", at[i] - at[1], path[i], want_ms[i], error, verdict
+    }
+    printf "  the first request late by %.1f ms (at most %d), drift from the second to the last %+.1f ms\n", late, start_up, error
+    exit bad
+  }' <(echo "$1") -
 }
 
 # How many requests for "HOST PATH" $1 the server has logged.

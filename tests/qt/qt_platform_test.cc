@@ -31,6 +31,7 @@
 
 #include "core/frame/platform.h"
 #include "core/main_window/design.h"
+#include "qt/web_view.h"
 
 using quorvane::frame::ControlDesign;
 using quorvane::frame::ControlKind;
@@ -226,6 +227,8 @@ class QtPlatformTest : public QObject {
     platform_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+  // As the program does at its end, once no view is left.
+  void cleanupTestCase() { quorvane::qt::ReleaseWebProfiles(); }
 
   // First, while no web view exists in this process: a window without one starts no engine.
   void agreementWindowStartsNoWebEngine() {

@@ -1,9 +1,12 @@
 // The web views' defaults for embedded pages, with real pages in a real Qt WebEngine: pages
-// from the web read no local files, open no windows, and get no permission.
+// from the web read no local files, open no windows, and get no permission; page dialogs
+// wait for no one; an address no web page has is not loaded, and the view says so.
 #include "qt/web_view.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFrame>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,17 +35,30 @@ class WebViewTest : public QObject {
   std::unique_ptr<QWidget> window_;
   QWebEngineView* view_ = nullptr;
 
-  void Load(const QString& script) {
-    QSignalSpy loaded(view_, &QWebEngineView::loadFinished);
-    view_->setHtml(Page(script), kRemoteOrigin);
+  void Load(const QString& script) { Load(view_, script); }
+  static void Load(QWebEngineView* view, const QString& script) {
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    view->setHtml(Page(script), kRemoteOrigin);
     QVERIFY(loaded.wait(30000));
+  }
+
+  // The page's text, or a null text when it did not come in time.
+  static QString PlainText(QWebEngineView* view) {
+    QString text;
+    bool done = false;
+    view->page()->toPlainText([&](const QString& t) {
+      text = t;
+      done = true;
+    });
+    return QTest::qWaitFor([&] { return done; }, 20000) ? text : QString();
   }
 
  private slots:
   void init() {
     window_ = std::make_unique<QWidget>();
     window_->resize(400, 300);
-    view_ = static_cast<QWebEngineView*>(quorvane::qt::CreateWebView(window_.get(), quorvane::frame::WebViewRole::kBanner));
+    view_ = static_cast<QWebEngineView*>(
+        quorvane::qt::CreateWebView(window_.get(), quorvane::frame::WebViewRole::kBanner));
     view_->setGeometry(0, 0, 400, 300);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
@@ -51,6 +67,8 @@ class WebViewTest : public QObject {
     window_.reset();
     view_ = nullptr;
   }
+  // As the program does at its end, once no view is left.
+  void cleanupTestCase() { quorvane::qt::ReleaseWebProfiles(); }
 
   void remotePageCannotReadLocalFiles() {
     QTemporaryDir dir;
@@ -93,9 +111,58 @@ class WebViewTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(view_->title() == "denied" || view_->title() == "granted", 20000);
     QCOMPARE(view_->title(), QStringLiteral("denied"));
   }
+
+  void dialogsWaitForNoOne_data() {
+    QTest::addColumn<quorvane::frame::WebViewRole>("role");
+    QTest::addColumn<bool>("notice");
+    QTest::newRow("chat view: a notice") << quorvane::frame::WebViewRole::kBrowsing << true;
+    QTest::newRow("banner: nothing") << quorvane::frame::WebViewRole::kBanner << false;
+  }
+  // The script runs on through its dialogs, answered at once (Cancel), with no one to click.
+  void dialogsWaitForNoOne() {
+    QFETCH(quorvane::frame::WebViewRole, role);
+    QFETCH(bool, notice);
+    auto* view = static_cast<QWebEngineView*>(quorvane::qt::CreateWebView(window_.get(), role));
+    view->setGeometry(0, 0, 400, 300);
+    view->show();
+    Load(view,
+         "alert('first');"
+         "const answer = confirm('second?');"
+         "const name = prompt('third?', 'default');"
+         "document.title = 'after:' + answer + ':' + name;");
+    QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("after:false:null"), 20000);
+    auto* shown = view->findChild<QFrame*>(QStringLiteral("quorvane-page-notice"));
+    QCOMPARE(shown != nullptr && shown->isVisible(), notice);
+    if (notice) QVERIFY(shown->findChild<QLabel*>()->text().contains(QStringLiteral("third?")));
+  }
+
+  void refusedAddressShowsWhy_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("script") << "javascript:document.title='ran'"
+                            << "javascript: is not a scheme";
+    QTest::newRow("engine page") << "chrome://version"
+                                 << "chrome: is not a scheme";
+    QTest::newRow("no parse") << "http://[not"
+                              << "not a valid address";
+  }
+  void refusedAddressShowsWhy() {
+    QFETCH(QString, address);
+    QFETCH(QString, reason);
+    QSignalSpy loaded(view_, &QWebEngineView::loadFinished);
+    quorvane::qt::NavigateWebView(view_, address);
+    QVERIFY(loaded.wait(30000));
+    const QString text = PlainText(view_);
+    QVERIFY2(text.contains(address) && text.contains(reason), qPrintable(text));
+    QVERIFY(view_->title() != QStringLiteral("ran"));
+  }
 };
 
 int main(int argc, char** argv) {
+  // The chat view keeps its storage under these: nothing of a test run lands in the home folder.
+  QTemporaryDir folders;
+  qputenv("XDG_DATA_HOME", folders.filePath("data").toUtf8());
+  qputenv("XDG_CACHE_HOME", folders.filePath("cache").toUtf8());
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   WebViewTest test;
