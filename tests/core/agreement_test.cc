@@ -13,7 +13,7 @@
 #include "core/data/database.h"
 #include "core/frame/program.h"
 #include "core/frame/window.h"
-#include "core/quorvane.h"
+#include "core/program/quorvane.h"
 #include "tests/core/scripted_platform.h"
 #include "tests/core/test_database.h"
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/main_window/design.h"
+
 namespace quorvane::agreement {
 
 frame::WindowDesign AgreementDesign() {
@@ -30,8 +32,8 @@ frame::WindowDesign AgreementDesign() {
   return design;
 }
 
-AgreementWindow::AgreementWindow(frame::Program& program)
-    : Window(program, AgreementDesign(),
+AgreementWindow::AgreementWindow(frame::Program& program, data::Database& database)
+    : BoundWindow(program, database, AgreementDesign(),
              {{.name = "ADOAgree",
                .table = "CKSUM",
                .fields = {{.control = "AgreeText", .column = "UserAgree"}},
@@ -50,7 +52,7 @@ void AgreementWindow::AgreeBtn_Click() {
   AgreeSet->Fields("ReadUser").SetValue(true);
   AgreeSet->Update();
   program().window(kWindowName).Hide();
-  program().window(kMainWindowName).Show();
+  program().window(main_window::kWindowName).Show();
 }
 
 void AgreementWindow::DisagreeBtn_Click() { End(); }

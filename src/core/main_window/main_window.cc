@@ -22,8 +22,8 @@ std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\
 
 }  // namespace
 
-MainWindow::MainWindow(frame::Program& program)
-    : Window(program, TessalyDesign(),
+MainWindow::MainWindow(frame::Program& program, data::Database& database)
+    : BoundWindow(program, database, TessalyDesign(),
              {
                  {.name = std::string(kADOCkSumFill),
                   .table = "CKSUM",

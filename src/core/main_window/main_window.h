@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/data/bound_window.h"
+#include "core/data/database.h"
 #include "core/data/recordset.h"
 #include "core/frame/program.h"
-#include "core/frame/window.h"
 
 namespace quorvane::main_window {
 
@@ -27,9 +28,9 @@ inline constexpr std::string_view kWarningText =
 //                        one nested run of itself), then AdBrowser.Navigate.
 //   HiddenInterval_Change  Timer1 disabled and enabled: the next tick one full period later.
 //   ChatSelecter_Click   ChatBrowser.Navigate with the chosen room's address.
-class MainWindow : public frame::Window {
+class MainWindow : public data::BoundWindow {
  public:
-  explicit MainWindow(frame::Program& program);
+  MainWindow(frame::Program& program, data::Database& database);
 
  protected:
   void Form_Load() override;
