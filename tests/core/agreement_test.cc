@@ -192,11 +192,14 @@ TEST_F(AgreementTest, EmptyCksumReportsBeforeAnyWindowShows) {
   EXPECT_EQ(program_->exit_status(), 1);
 }
 
+// Each layer adds to the message only what it alone knows: the frame the kind, the data source
+// its name, the engine the table and the file, the file system its call and the reason.
 TEST_F(AgreementTest, MissingFileIsADatabaseErrorNamingIt) {
   Start();
   ASSERT_THAT(platform_.Lines("ReportError"),
-              ElementsAre(AllOf(HasSubstr("ReportError 3000"), HasSubstr("ADOAgree"),
-                                HasSubstr("CKSUM"), HasSubstr(db_))));
+              ElementsAre("ReportError 3000 " +
+                          Quote("Database error: ADOAgree: Cannot open table CKSUM in " + db_ +
+                                ": cannot open " + db_ + ": No such file or directory")));
   EXPECT_THAT(platform_.Lines("ShowWindow"), IsEmpty());
   EXPECT_EQ(program_->exit_status(), 1);
 }
@@ -237,9 +240,12 @@ TEST_F(AgreementTest, RefusedWriteIsReportedAndNothingIsShown) {
   const std::vector<uint8_t> before = FileBytes(db_);
   platform_.TakeTranscript();
   platform_.ClickButton("UserAgreement", "AgreeBtn");
+  // Rows count from 1 in messages.
   EXPECT_THAT(platform_.Lines("ReportError"),
-              ElementsAre(AllOf(HasSubstr("ReportError 3000"), HasSubstr("Update"),
-                                HasSubstr("ReadUser"), HasSubstr("CKSUM"))));
+              ElementsAre("ReportError 3000 " +
+                          Quote("Database error: Update failed: Cannot write column ReadUser of "
+                                "table CKSUM in " +
+                                db_ + ": row 1 was changed since it was read")));
   EXPECT_THAT(platform_.Lines("CreateWindow Tessaly"), IsEmpty());
   EXPECT_EQ(FileBytes(db_), before);
   EXPECT_EQ(program_->exit_status(), 1);
