@@ -14,6 +14,12 @@ namespace quorvane::agreement {
 inline constexpr std::string_view kWindowName = "UserAgreement";
 inline constexpr std::string_view kCaption = "Quorvane - Version 1.0 - User Agreement";
 
+// Control names, the program's vocabulary.
+inline constexpr std::string_view kDisagreeBtn = "DisagreeBtn";
+inline constexpr std::string_view kAgreeBtn = "AgreeBtn";
+inline constexpr std::string_view kAgreeText = "AgreeText";
+inline constexpr std::string_view kADOAgree = "ADOAgree";
+
 // The window and its controls front to back, as the platform creates them.
 frame::WindowDesign AgreementDesign();
 
