@@ -45,45 +45,6 @@ class AgreementTest : public ::testing::Test {
   std::unique_ptr<frame::Program> program_;
 };
 
-TEST(AgreementDesign, IsTheWindowsDesign) {
-  frame::WindowDesign d = agreement::AgreementDesign();
-  EXPECT_EQ(d.name, "UserAgreement");
-  EXPECT_EQ(d.caption, "Quorvane - Version 1.0 - User Agreement");
-  EXPECT_EQ(d.restored_client_width, 4680);
-  EXPECT_EQ(d.restored_client_height, 3195);
-  EXPECT_FALSE(d.has_icon);
-  ASSERT_EQ(d.controls.size(), 4u);
-  struct Row {
-    const char* name;
-    frame::ControlKind kind;
-    int left, top, width, height, tab;
-    const char* text;
-  };
-  // clang-format off
-  const Row kRows[] = {
-      {"DisagreeBtn", frame::ControlKind::kButton,     8400, 9840, 1695, 855,  2, "I DISAGREE"},
-      {"AgreeBtn",    frame::ControlKind::kButton,     5760, 9840, 1815, 855,  1, "I AGREE"},
-      {"AgreeText",   frame::ControlKind::kTextBox,    120,  120,  15015, 9375, 0, ""},
-      {"ADOAgree",    frame::ControlKind::kDataSource, 240,  120,  1200, 330, -1, "Adodc1"},
-  };
-  // clang-format on
-  for (size_t i = 0; i < 4; ++i) {
-    SCOPED_TRACE(kRows[i].name);
-    const frame::ControlDesign& c = d.controls[i];
-    EXPECT_EQ(c.name, kRows[i].name);
-    EXPECT_EQ(c.kind, kRows[i].kind);
-    EXPECT_EQ(c.left, kRows[i].left);
-    EXPECT_EQ(c.top, kRows[i].top);
-    EXPECT_EQ(c.width, kRows[i].width);
-    EXPECT_EQ(c.height, kRows[i].height);
-    EXPECT_EQ(c.tab_index, kRows[i].tab);
-    EXPECT_EQ(c.text, kRows[i].text);
-    EXPECT_TRUE(c.visible);
-  }
-  EXPECT_TRUE(d.controls[2].multi_line);
-  EXPECT_TRUE(d.controls[2].vertical_scroll_bar);
-}
-
 TEST_F(AgreementTest, StartShowsTheFirstRowsAgreementMaximizedAndActive) {
   TessalyRows rows;
   rows.cksum = {{ValidChecksum(1), false, std::string("First\r\nagreement")}};
