@@ -229,10 +229,10 @@ TEST_F(AgreementTest, AnotherProgramsLockIsReportedAfterTheCommandTimeOut) {
   ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &lock), 0);
   platform_.ClickButton("UserAgreement", "AgreeBtn");
   ::close(holder);
-  EXPECT_THAT(platform_.Lines("ReportError"),
-              ElementsAre(AllOf(HasSubstr("ReportError 3000"), HasSubstr("Update"),
-                                HasSubstr("ReadUser"),
-                                HasSubstr("another program holds a lock on " + db_))));
+  EXPECT_THAT(
+      platform_.Lines("ReportError"),
+      ElementsAre(AllOf(HasSubstr("ReportError 3000"), HasSubstr("Update"), HasSubstr("ReadUser"),
+                        HasSubstr("another program holds a lock on " + db_))));
   EXPECT_THAT(platform_.Lines("CreateWindow Tessaly"), IsEmpty());
   EXPECT_EQ(FileBytes(db_), before);
   EXPECT_EQ(program_->exit_status(), 1);

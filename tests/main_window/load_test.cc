@@ -121,8 +121,8 @@ TEST_F(LoadTest, CkSumOfSeveralRows) {
   EXPECT_FALSE(platform_.Visible("UserAgreement"));  // the first row's flag was stored true
 }
 
-// The agreement gate. I AGREE stores true just before the main window loads; the flag the gate reads is
-// put in place underneath.
+// The agreement gate. I AGREE stores true just before the main window loads; the flag the gate
+// reads is put in place underneath.
 struct GateCase {
   const char* name;
   jet::Value flag;

@@ -6,9 +6,7 @@ namespace quorvane::data {
 
 BoundWindow::BoundWindow(frame::Program& program, Database& database, frame::WindowDesign design,
                          std::vector<DataSourceDesign> data_sources)
-    : Window(program, std::move(design)),
-      database_(database),
-      designs_(std::move(data_sources)) {}
+    : Window(program, std::move(design)), database_(database), designs_(std::move(data_sources)) {}
 
 void BoundWindow::Bind() {
   for (const DataSourceDesign& d : designs_) {

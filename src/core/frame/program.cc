@@ -29,8 +29,7 @@ struct Program::State {
   int exit_status = 0;
 };
 
-Program::Program(Platform& platform, std::vector<WindowClass> windows,
-                 std::string startup_window)
+Program::Program(Platform& platform, std::vector<WindowClass> windows, std::string startup_window)
     : state_(std::make_unique<State>(platform, std::move(windows), std::move(startup_window))) {}
 
 Program::~Program() = default;

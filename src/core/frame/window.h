@@ -38,12 +38,13 @@ enum class Event { kClick, kChange, kTimer };
 // kLoadedHidden; the core's control objects are made from the design rows; timers are enabled
 // (every timer of a design is enabled with its interval, as the platform creates them stopped);
 // Bind runs (a data-bound window opens its data sources there: first fill of its bound fields
-// and lists, whose Change handlers run inside); then Form_Load runs to its end. A Hide inside that Form_Load hides a window that is
-// not on screen yet, and the Show that started the load makes it visible afterwards.
+// and lists, whose Change handlers run inside); then Form_Load runs to its end. A Hide inside that
+// Form_Load hides a window that is not on screen yet, and the Show that started the load makes it
+// visible afterwards.
 //
 // What holds: kNotLoaded has no platform window, no controls, nothing bound (Unbind has run)
-// and cleared window-level variables; both loaded states have all of them. A hidden window is never closed
-// by the user (such a report is ignored).
+// and cleared window-level variables; both loaded states have all of them. A hidden window is never
+// closed by the user (such a report is ignored).
 //
 // How a window is written: data::BoundWindow (core/data/bound_window.h) shows it for the
 // program's windows, which are all data-bound. The constructor passes the design (name,

@@ -16,9 +16,7 @@ std::optional<double> ChecksumValue(int64_t ad_count) {
   return std::sin(static_cast<double>(*product));
 }
 
-std::string ChecksumText(double checksum_value) {
-  return frame::DoubleToText(checksum_value, ".");
-}
+std::string ChecksumText(double checksum_value) { return frame::DoubleToText(checksum_value, "."); }
 
 std::optional<std::string> ChecksumForAdCount(int64_t ad_count) {
   const std::optional<double> value = ChecksumValue(ad_count);

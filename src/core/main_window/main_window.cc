@@ -25,27 +25,27 @@ std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\
 
 MainWindow::MainWindow(frame::Program& program, data::Database& database)
     : BoundWindow(program, database, TessalyDesign(),
-             {
-                 {.name = std::string(kADOCkSumFill),
-                  .table = std::string(kCksumTable),
-                  .fields = {{.control = std::string(kCkSumNum),
-                              .column = std::string(kCheckSumColumn)}},
-                  .lists = {}},
-                 {.name = std::string(kADOAdsFill),
-                  .table = std::string(kAdsTable),
-                  .fields = {{.control = std::string(kHiddenInterval),
-                              .column = std::string(kTimeIntervalColumn)},
-                             {.control = std::string(kHiddenAdURL),
-                              .column = std::string(kAdURLColumn)}},
-                  .lists = {}},
-                 {.name = std::string(kADOChatFill1),
-                  .table = std::string(kRoomsTable),
-                  .fields = {},
-                  .lists = {{.control = std::string(kChatSelecter),
-                             .display_column = std::string(kRoomNameColumn),
-                             .value_column = std::string(kRoomURLColumn),
-                             .bound_column = std::string(kRoomNameColumn)}}},
-             }) {
+                  {
+                      {.name = std::string(kADOCkSumFill),
+                       .table = std::string(kCksumTable),
+                       .fields = {{.control = std::string(kCkSumNum),
+                                   .column = std::string(kCheckSumColumn)}},
+                       .lists = {}},
+                      {.name = std::string(kADOAdsFill),
+                       .table = std::string(kAdsTable),
+                       .fields = {{.control = std::string(kHiddenInterval),
+                                   .column = std::string(kTimeIntervalColumn)},
+                                  {.control = std::string(kHiddenAdURL),
+                                   .column = std::string(kAdURLColumn)}},
+                       .lists = {}},
+                      {.name = std::string(kADOChatFill1),
+                       .table = std::string(kRoomsTable),
+                       .fields = {},
+                       .lists = {{.control = std::string(kChatSelecter),
+                                  .display_column = std::string(kRoomNameColumn),
+                                  .value_column = std::string(kRoomURLColumn),
+                                  .bound_column = std::string(kRoomNameColumn)}}},
+                  }) {
   OnTimer(kTimer1, [this] { Timer1_Timer(); });
   OnChange(kHiddenAdURL, [this] { HiddenAdURL_Change(); });
   OnChange(kHiddenInterval, [this] { HiddenInterval_Change(); });
