@@ -5,6 +5,12 @@
 # it cannot find HEADER itself (not for any other error). "compiles": passes when it compiles.
 set -uo pipefail
 compiler=$1 flags=$2 header=$3 expected=$4
+# Without the layer's flags every include would be missing: that must not pass as a result.
+if [[ ! -s $flags ]]; then
+  echo "no include flags in $flags"
+  exit 2
+fi
+flags=$(realpath "$flags")
 # From an empty folder, so that nothing is found beside the probe.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -14,7 +20,9 @@ output=$(printf '#include "%s"\n' "$header" |
 status=$?
 case $expected in
   missing)
-    if [[ $status -ne 0 && $output == *"$header: No such file or directory"* ]]; then
+    # g++ and clang++ say it their own way.
+    if [[ $status -ne 0 && ( $output == *"$header: No such file or directory"* ||
+                             $output == *"'$header' file not found"* ) ]]; then
       echo "as required, the layer cannot see $header"
       exit 0
     fi
