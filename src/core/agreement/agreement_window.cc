@@ -36,7 +36,7 @@ frame::WindowDesign AgreementDesign() {
 AgreementWindow::AgreementWindow(frame::Program& program, data::Database& database)
     : BoundWindow(program, database, AgreementDesign(),
                   {{.name = std::string(kADOAgree),
-                    .table = std::string(main_window::kCksumTable),
+                    .table = std::string(main_window::kChecksumTable),
                     .fields = {{.control = std::string(kAgreeText),
                                 .column = std::string(main_window::kUserAgreeColumn)}},
                     .lists = {}}}) {

@@ -27,7 +27,7 @@ MainWindow::MainWindow(frame::Program& program, data::Database& database)
     : BoundWindow(program, database, TessalyDesign(),
                   {
                       {.name = std::string(kADOCkSumFill),
-                       .table = std::string(kCksumTable),
+                       .table = std::string(kChecksumTable),
                        .fields = {{.control = std::string(kCkSumNum),
                                    .column = std::string(kCheckSumColumn)}},
                        .lists = {}},
@@ -36,14 +36,14 @@ MainWindow::MainWindow(frame::Program& program, data::Database& database)
                        .fields = {{.control = std::string(kHiddenInterval),
                                    .column = std::string(kTimeIntervalColumn)},
                                   {.control = std::string(kHiddenAdURL),
-                                   .column = std::string(kAdURLColumn)}},
+                                   .column = std::string(kAdUrlColumn)}},
                        .lists = {}},
                       {.name = std::string(kADOChatFill1),
                        .table = std::string(kRoomsTable),
                        .fields = {},
                        .lists = {{.control = std::string(kChatSelecter),
                                   .display_column = std::string(kRoomNameColumn),
-                                  .value_column = std::string(kRoomURLColumn),
+                                  .value_column = std::string(kRoomUrlColumn),
                                   .bound_column = std::string(kRoomNameColumn)}}},
                   }) {
   OnTimer(kTimer1, [this] { Timer1_Timer(); });
@@ -102,7 +102,7 @@ void MainWindow::CheckAdsIntegrity() {
   // included, is refused here.
   frame::TextToNumber(text_box(kCkSumNum).Text(), kChecksumFormat,
                       "the stored checksum, " + std::string(kCheckSumColumn) + " of the first " +
-                          std::string(kCksumTable) + " row, read as a number");
+                          std::string(kChecksumTable) + " row, read as a number");
   const std::optional<double> value = ChecksumValue(AdCount);
   if (!value) {
     throw frame::RuntimeError::Overflow("(AdCount + CkSumAddend) * CkSumFactor (the " +

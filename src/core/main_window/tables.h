@@ -6,7 +6,7 @@
 namespace quorvane::main_window {
 
 // One row (the first is the one read): the agreement, its acceptance, the stored checksum.
-inline constexpr std::string_view kCksumTable = "CKSUM";
+inline constexpr std::string_view kChecksumTable = "CKSUM";
 inline constexpr std::string_view kCheckSumColumn = "CheckSum";
 inline constexpr std::string_view kReadUserColumn = "ReadUser";
 inline constexpr std::string_view kUserAgreeColumn = "UserAgree";
@@ -14,11 +14,11 @@ inline constexpr std::string_view kUserAgreeColumn = "UserAgree";
 // One row per ad, in the order shown.
 inline constexpr std::string_view kAdsTable = "ADS";
 inline constexpr std::string_view kTimeIntervalColumn = "TimeInterval";
-inline constexpr std::string_view kAdURLColumn = "AdURL";
+inline constexpr std::string_view kAdUrlColumn = "AdURL";
 
 // One row per chat room.
 inline constexpr std::string_view kRoomsTable = "ROOMS";
 inline constexpr std::string_view kRoomNameColumn = "RoomName";
-inline constexpr std::string_view kRoomURLColumn = "RoomURL";
+inline constexpr std::string_view kRoomUrlColumn = "RoomURL";
 
 }  // namespace quorvane::main_window
