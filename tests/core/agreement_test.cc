@@ -154,7 +154,8 @@ TEST_F(AgreementTest, EmptyCksumReportsBeforeAnyWindowShows) {
 }
 
 // Each layer adds to the message only what it alone knows: the frame the kind, the data source
-// its name, the engine the table and the file, the file system its call and the reason.
+// its name, the engine the table and the file, the file system its call (naming the file
+// again) and the reason.
 TEST_F(AgreementTest, MissingFileIsADatabaseErrorNamingIt) {
   Start();
   ASSERT_THAT(platform_.Lines("ReportError"),
