@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test (ctest). Exits non-zero when a test fails.
-#   QUORVANE_WERROR=ON ./test.sh    also treats warnings in the core as errors
+#   QUORVANE_WERROR=ON ./test.sh    also treats warnings as errors (as CI does)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

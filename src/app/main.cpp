@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "app/database_path.h"
-#include "core/quorvane.h"
+#include "core/program/quorvane.h"
 #include "qt/qt_platform.h"
 
 int main(int argc, char** argv) {

@@ -13,7 +13,7 @@
 #include "core/data/database.h"
 #include "core/frame/program.h"
 #include "core/frame/window.h"
-#include "core/quorvane.h"
+#include "core/program/quorvane.h"
 #include "tests/core/scripted_platform.h"
 #include "tests/core/test_database.h"
 
@@ -44,45 +44,6 @@ class AgreementTest : public ::testing::Test {
   ScriptedPlatform platform_;
   std::unique_ptr<frame::Program> program_;
 };
-
-TEST(AgreementDesign, IsTheWindowsDesign) {
-  frame::WindowDesign d = agreement::AgreementDesign();
-  EXPECT_EQ(d.name, "UserAgreement");
-  EXPECT_EQ(d.caption, "Quorvane - Version 1.0 - User Agreement");
-  EXPECT_EQ(d.restored_client_width, 4680);
-  EXPECT_EQ(d.restored_client_height, 3195);
-  EXPECT_FALSE(d.has_icon);
-  ASSERT_EQ(d.controls.size(), 4u);
-  struct Row {
-    const char* name;
-    frame::ControlKind kind;
-    int left, top, width, height, tab;
-    const char* text;
-  };
-  // clang-format off
-  const Row kRows[] = {
-      {"DisagreeBtn", frame::ControlKind::kButton,     8400, 9840, 1695, 855,  2, "I DISAGREE"},
-      {"AgreeBtn",    frame::ControlKind::kButton,     5760, 9840, 1815, 855,  1, "I AGREE"},
-      {"AgreeText",   frame::ControlKind::kTextBox,    120,  120,  15015, 9375, 0, ""},
-      {"ADOAgree",    frame::ControlKind::kDataSource, 240,  120,  1200, 330, -1, "Adodc1"},
-  };
-  // clang-format on
-  for (size_t i = 0; i < 4; ++i) {
-    SCOPED_TRACE(kRows[i].name);
-    const frame::ControlDesign& c = d.controls[i];
-    EXPECT_EQ(c.name, kRows[i].name);
-    EXPECT_EQ(c.kind, kRows[i].kind);
-    EXPECT_EQ(c.left, kRows[i].left);
-    EXPECT_EQ(c.top, kRows[i].top);
-    EXPECT_EQ(c.width, kRows[i].width);
-    EXPECT_EQ(c.height, kRows[i].height);
-    EXPECT_EQ(c.tab_index, kRows[i].tab);
-    EXPECT_EQ(c.text, kRows[i].text);
-    EXPECT_TRUE(c.visible);
-  }
-  EXPECT_TRUE(d.controls[2].multi_line);
-  EXPECT_TRUE(d.controls[2].vertical_scroll_bar);
-}
 
 TEST_F(AgreementTest, StartShowsTheFirstRowsAgreementMaximizedAndActive) {
   TessalyRows rows;
@@ -192,11 +153,15 @@ TEST_F(AgreementTest, EmptyCksumReportsBeforeAnyWindowShows) {
   EXPECT_EQ(program_->exit_status(), 1);
 }
 
+// Each layer adds to the message only what it alone knows: the frame the kind, the data source
+// its name, the engine the table and the file, the file system its call (naming the file
+// again) and the reason.
 TEST_F(AgreementTest, MissingFileIsADatabaseErrorNamingIt) {
   Start();
   ASSERT_THAT(platform_.Lines("ReportError"),
-              ElementsAre(AllOf(HasSubstr("ReportError 3000"), HasSubstr("ADOAgree"),
-                                HasSubstr("CKSUM"), HasSubstr(db_))));
+              ElementsAre("ReportError 3000 " +
+                          Quote("Database error: ADOAgree: Cannot open table CKSUM in " + db_ +
+                                ": cannot open " + db_ + ": No such file or directory")));
   EXPECT_THAT(platform_.Lines("ShowWindow"), IsEmpty());
   EXPECT_EQ(program_->exit_status(), 1);
 }
@@ -237,9 +202,12 @@ TEST_F(AgreementTest, RefusedWriteIsReportedAndNothingIsShown) {
   const std::vector<uint8_t> before = FileBytes(db_);
   platform_.TakeTranscript();
   platform_.ClickButton("UserAgreement", "AgreeBtn");
+  // Rows count from 1 in messages.
   EXPECT_THAT(platform_.Lines("ReportError"),
-              ElementsAre(AllOf(HasSubstr("ReportError 3000"), HasSubstr("Update"),
-                                HasSubstr("ReadUser"), HasSubstr("CKSUM"))));
+              ElementsAre("ReportError 3000 " +
+                          Quote("Database error: Update failed: Cannot write column ReadUser of "
+                                "table CKSUM in " +
+                                db_ + ": row 1 was changed since it was read")));
   EXPECT_THAT(platform_.Lines("CreateWindow Tessaly"), IsEmpty());
   EXPECT_EQ(FileBytes(db_), before);
   EXPECT_EQ(program_->exit_status(), 1);
@@ -262,10 +230,10 @@ TEST_F(AgreementTest, AnotherProgramsLockIsReportedAfterTheCommandTimeOut) {
   ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &lock), 0);
   platform_.ClickButton("UserAgreement", "AgreeBtn");
   ::close(holder);
-  EXPECT_THAT(platform_.Lines("ReportError"),
-              ElementsAre(AllOf(HasSubstr("ReportError 3000"), HasSubstr("Update"),
-                                HasSubstr("ReadUser"),
-                                HasSubstr("another program holds a lock on " + db_))));
+  EXPECT_THAT(
+      platform_.Lines("ReportError"),
+      ElementsAre(AllOf(HasSubstr("ReportError 3000"), HasSubstr("Update"), HasSubstr("ReadUser"),
+                        HasSubstr("another program holds a lock on " + db_))));
   EXPECT_THAT(platform_.Lines("CreateWindow Tessaly"), IsEmpty());
   EXPECT_EQ(FileBytes(db_), before);
   EXPECT_EQ(program_->exit_status(), 1);

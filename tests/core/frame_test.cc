@@ -48,13 +48,14 @@ class FrameTest : public ::testing::Test {
     for (auto& [name, d] : definitions_) {
       classes.push_back({name, [this, n = name](frame::Program& p) {
                            const Definition& def = definitions_[n];
-                           auto w = std::make_unique<ProbeWindow>(p, def.design, def.sources);
+                           auto w = std::make_unique<ProbeWindow>(p, *database_, def.design,
+                                                                  def.sources);
                            if (def.setup) def.setup(*w);
                            return w;
                          }});
     }
-    program_ = std::make_unique<frame::Program>(platform_, data::NewJetDatabase(db_),
-                                                std::move(classes), startup);
+    database_ = data::NewJetDatabase(db_);
+    program_ = std::make_unique<frame::Program>(platform_, std::move(classes), startup);
     platform_.SetSink(program_.get());
     program_->Start();
   }
@@ -68,6 +69,7 @@ class FrameTest : public ::testing::Test {
   ScriptedPlatform platform_;
   std::vector<std::string> log_;
   std::map<std::string, Definition> definitions_;
+  std::unique_ptr<data::Database> database_;  // outlives the windows
   std::unique_ptr<frame::Program> program_;
 };
 

@@ -8,23 +8,23 @@
 #include <utility>
 #include <vector>
 
-#include "core/data/data_source.h"
+#include "core/data/bound_window.h"
+#include "core/data/database.h"
 #include "core/frame/program.h"
-#include "core/frame/window.h"
 
 namespace quorvane::testing {
 
-class ProbeWindow : public frame::Window {
+class ProbeWindow : public data::BoundWindow {
  public:
-  ProbeWindow(frame::Program& program, frame::WindowDesign design,
+  ProbeWindow(frame::Program& program, data::Database& database, frame::WindowDesign design,
               std::vector<data::DataSourceDesign> sources = {})
-      : Window(program, std::move(design), std::move(sources)) {}
+      : BoundWindow(program, database, std::move(design), std::move(sources)) {}
 
   std::function<void(ProbeWindow&)> load;
   int loads = 0;
 
-  using Window::bound_list;
-  using Window::data_source;
+  using BoundWindow::bound_list;
+  using BoundWindow::data_source;
   using Window::End;
   using Window::MsgBox;
   using Window::numbers;

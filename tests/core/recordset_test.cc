@@ -152,9 +152,9 @@ class BoundListTest : public ::testing::Test {
 
   void Start() {
     std::vector<frame::WindowClass> classes = {
-        {"W", [](frame::Program& p) {
+        {"W", [this](frame::Program& p) {
            auto w = std::make_unique<ProbeWindow>(
-               p,
+               p, *database_,
                ProbeDesign("W", {Control("ChatSelecter", frame::ControlKind::kComboList),
                                  Control("ADOChatFill1", frame::ControlKind::kDataSource)}),
                std::vector<data::DataSourceDesign>{
@@ -164,8 +164,8 @@ class BoundListTest : public ::testing::Test {
                     {{"ChatSelecter", "RoomName", "RoomURL", "RoomName"}}}});
            return w;
          }}};
-    program_ = std::make_unique<frame::Program>(platform_, data::NewJetDatabase(db_),
-                                                std::move(classes), "W");
+    database_ = data::NewJetDatabase(db_);
+    program_ = std::make_unique<frame::Program>(platform_, std::move(classes), "W");
     platform_.SetSink(program_.get());
     program_->Start();
   }
@@ -174,6 +174,7 @@ class BoundListTest : public ::testing::Test {
   TempDir dir_;
   std::string db_;
   ScriptedPlatform platform_;
+  std::unique_ptr<data::Database> database_;  // outlives the window
   std::unique_ptr<frame::Program> program_;
 };
 

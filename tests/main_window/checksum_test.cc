@@ -47,7 +47,7 @@ TEST(Checksum, ConstantsAllowAtMost31767Ads) {
 TEST(Checksum, TextAlwaysUsesPoint) {
   EXPECT_EQ(ChecksumText(0.5), "0.5");
   EXPECT_EQ(ChecksumText(-0.25), "-0.25");
-  EXPECT_EQ(ChecksumText(ChecksumValue(1001)), "0.919990597586322");
+  EXPECT_EQ(ChecksumText(ChecksumValue(1).value()), "0.919990597586322");
 }
 
 }  // namespace

@@ -44,8 +44,9 @@ DatabaseSpec ThreeAds() {
 class LoadTest : public ::testing::Test, public Session {};
 
 // Which platform calls each step makes, and so which handlers run inside which call: the
-// data sources open before Form_Load (first fill), then the moves of steps 3 and 7 refill
-// HiddenInterval and HiddenAdURL with their change handlers running inside.
+// data sources open before Form_Load (first fill), then the moves of the load sequence's ADS
+// and first-ad steps refill HiddenInterval and HiddenAdURL with their change handlers running
+// inside.
 TEST_F(LoadTest, FullOrder) {
   Create(ThreeAds());
   const std::string cs = Quote(Checksum(3));
@@ -68,8 +69,8 @@ TEST_F(LoadTest, FullOrder) {
           "Navigate Tessaly.AdBrowser \"http://a\"",
           // ADOChatFill1 opens.
           "SetListEntries Tessaly.ChatSelecter \"Lobby\" \"Garden\"",
-          // Form_Load step 2 changes nothing on a one-row CKSUM. Step 3: MoveLast, inside it
-          // both change handlers.
+          // The CKSUM step changes nothing on a one-row CKSUM. The ADS step: MoveLast, inside
+          // it both change handlers.
           "SetText Tessaly.HiddenInterval \"4\"",
           "SetTimerEnabled Tessaly.Timer1 false",
           "SetTimerEnabled Tessaly.Timer1 true",
@@ -81,8 +82,8 @@ TEST_F(LoadTest, FullOrder) {
           "SetTimerEnabled Tessaly.Timer1 true",
           "SetText Tessaly.HiddenAdURL \"http://a\"",
           "Navigate Tessaly.AdBrowser \"http://a\"",
-          // Step 5, the check, passes; step 6, the flag just stored reads true; step 7's
-          // MoveFirst changes nothing; steps 8 and 9.
+          // The integrity check passes; the gate reads the flag just stored as true; the
+          // first-ad MoveFirst changes nothing; the rotation and the chat steps.
           "SetText Tessaly.CkSumCalc " + cs,
           "SetTimerEnabled Tessaly.Timer1 true",
           kInstructions,
@@ -120,8 +121,8 @@ TEST_F(LoadTest, CkSumOfSeveralRows) {
   EXPECT_FALSE(platform_.Visible("UserAgreement"));  // the first row's flag was stored true
 }
 
-// Step 6. I AGREE stores true just before the main window loads; the flag the gate reads is
-// put in place underneath.
+// The agreement gate. I AGREE stores true just before the main window loads; the flag the gate
+// reads is put in place underneath.
 struct GateCase {
   const char* name;
   jet::Value flag;
@@ -146,7 +147,8 @@ TEST_F(LoadTest, AgreementGate) {
     const auto calc = at("SetText Tessaly.CkSumCalc " + Quote(Checksum(3)));
     ASSERT_LT(calc, static_cast<long>(lines.size()));
     if (c.agreement_shown_again) {
-      // Show UserAgreement, Hide Tessaly, then steps 7 to 9 all the same.
+      // Show UserAgreement, Hide Tessaly, then the first-ad, rotation and chat steps all the
+      // same.
       EXPECT_EQ(lines[static_cast<size_t>(calc + 1)], "ShowWindow UserAgreement");
       EXPECT_EQ(lines[static_cast<size_t>(calc + 2)], "HideWindow Tessaly");
       EXPECT_EQ(lines[static_cast<size_t>(calc + 3)], "SetTimerEnabled Tessaly.Timer1 true");
@@ -190,7 +192,7 @@ struct CheckCase {
   const char* report_mentions = "";
 };
 
-// Steps 1 to 9 of the check, and the count of step 4 before it.
+// The integrity check, and the ad count before it.
 TEST_F(LoadTest, IntegrityCheck) {
   const std::string three = Checksum(3);  // "-0.739241600940262"
   // clang-format off
@@ -206,11 +208,11 @@ TEST_F(LoadTest, IntegrityCheck) {
       {"empty",                    3, std::string(""),               Outcome::kTypeMismatch},
       {"Null",                     3, jet::Null{},                   Outcome::kTypeMismatch},
       {"31767 ads",            31767, Checksum(31767),               Outcome::kRuns},
-      // Step 2: 31768 + 1000 leaves 16 bits; the stored text must be a number to get there.
+      // 31768 + 1000 leaves 16 bits; the stored text must be a number to get there.
       {"31768 ads",            31768, std::string("0"),              Outcome::kOverflow, "31768"},
-      // Step 1 comes before step 2.
+      // The stored text is read as a number before the checksum is computed.
       {"31768 ads, no number", 31768, std::string("x"),              Outcome::kTypeMismatch},
-      // Step 4: the count itself; the stored checksum is never read.
+      // The ad count itself; the stored checksum is never read.
       {"32768 ads",            32768, std::string("no number"),      Outcome::kOverflow, "32768"},
   };
   // clang-format on
@@ -308,8 +310,8 @@ TEST_F(LoadTest, FailingPlatformCalls) {
   const FailCase cases[] = {
       {"Navigate", "AdBrowser"},     // inside a move's change handler
       {"SetTimerEnabled", "false"},  // HiddenInterval_Change
-      {"SetText", "CkSumCalc"},      // the check, step 5
-      {"Navigate", "ChatBrowser"},   // step 9
+      {"SetText", "CkSumCalc"},      // the integrity check
+      {"Navigate", "ChatBrowser"},   // the chat step
   };
   for (const FailCase& c : cases) {
     SCOPED_TRACE(std::string(c.call) + " " + c.containing);
@@ -326,7 +328,7 @@ TEST_F(LoadTest, FailingPlatformCalls) {
   }
 }
 
-// An empty ADS table: step 3's MoveLast fails; steps 4 on never run.
+// An empty ADS table: the ADS step's MoveLast fails; no later step runs.
 TEST_F(LoadTest, EmptyAdsTable) {
   DatabaseSpec spec;
   spec.cksum = {{Checksum(0)}};
@@ -335,8 +337,8 @@ TEST_F(LoadTest, EmptyAdsTable) {
   ASSERT_EQ(Reports().size(), 1u);
   EXPECT_THAT(Reports()[0], HasSubstr("ReportError " + std::to_string(frame::kDatabaseError)));
   EXPECT_THAT(Reports()[0], HasSubstr("ADS"));
-  EXPECT_THAT(platform_.Lines("SetText Tessaly.CkSumNum"), Not(IsEmpty()));  // step 2 ran
-  EXPECT_THAT(platform_.Lines("SetText Tessaly.CkSumCalc"), IsEmpty());      // step 5 did not
+  EXPECT_THAT(platform_.Lines("SetText Tessaly.CkSumNum"), Not(IsEmpty()));  // the CKSUM step ran
+  EXPECT_THAT(platform_.Lines("SetText Tessaly.CkSumCalc"), IsEmpty());      // the check did not
   EXPECT_THAT(lines, Not(::testing::Contains("ShowWindow Tessaly")));
   EXPECT_EQ(platform_.quit_status(), 1);
 }

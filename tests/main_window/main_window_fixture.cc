@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/main_window/checksum.h"
-#include "core/quorvane.h"
+#include "core/program/quorvane.h"
 
 namespace quorvane::main_window::testing {
 namespace {

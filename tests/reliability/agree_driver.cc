@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/frame/program.h"
-#include "core/quorvane.h"
+#include "core/program/quorvane.h"
 #include "tests/core/scripted_platform.h"
 
 int main(int argc, char** argv) {

@@ -20,7 +20,7 @@
 #include "core/data/database.h"
 #include "core/data/jet/jet.h"
 #include "core/frame/program.h"
-#include "core/quorvane.h"
+#include "core/program/quorvane.h"
 #include "tests/core/scripted_platform.h"
 #include "tests/core/test_database.h"
 #include "tests/reliability/child_process.h"
@@ -148,11 +148,13 @@ TEST_F(FaultTest, AFileReplacedOrCutUnderTheWriteIsNeverWritten) {
   const Case kCases[] = {
       {"replaced by rename", false,
        [&](const std::string& p) { std::filesystem::rename(other, p); }},
-      {"cut to one page", false, [](const std::string& p) { ::truncate(p.c_str(), 4096); }},
-      {"cut to 0 bytes", false, [](const std::string& p) { ::truncate(p.c_str(), 0); }},
-      {"cut mid-page", false, [](const std::string& p) { ::truncate(p.c_str(), 4096 * 2 + 100); }},
+      {"cut to one page", false,
+       [](const std::string& p) { std::filesystem::resize_file(p, 4096); }},
+      {"cut to 0 bytes", false, [](const std::string& p) { std::filesystem::resize_file(p, 0); }},
+      {"cut mid-page", false,
+       [](const std::string& p) { std::filesystem::resize_file(p, 4096 * 2 + 100); }},
       {"cut to one page after open", true,
-       [](const std::string& p) { ::truncate(p.c_str(), 4096); }},
+       [](const std::string& p) { std::filesystem::resize_file(p, 4096); }},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

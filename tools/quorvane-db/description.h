@@ -8,20 +8,22 @@
 #include <vector>
 
 #include "core/data/jet/jet.h"
+#include "core/main_window/tables.h"
 
 namespace quorvane::db {
 
-// The program's three tables and their columns, as `create` writes them in the Tessaly form.
-inline constexpr std::string_view kChecksumTable = "CKSUM";
-inline constexpr std::string_view kCheckSumColumn = "CheckSum";
-inline constexpr std::string_view kReadUserColumn = "ReadUser";
-inline constexpr std::string_view kUserAgreeColumn = "UserAgree";
-inline constexpr std::string_view kAdsTable = "ADS";
-inline constexpr std::string_view kAdUrlColumn = "AdURL";
-inline constexpr std::string_view kTimeIntervalColumn = "TimeInterval";
-inline constexpr std::string_view kRoomsTable = "ROOMS";
-inline constexpr std::string_view kRoomNameColumn = "RoomName";
-inline constexpr std::string_view kRoomUrlColumn = "RoomURL";
+// The program's three tables and their columns, as `create` writes them in the Tessaly form:
+// the names the windows read.
+using main_window::kAdsTable;
+using main_window::kAdUrlColumn;
+using main_window::kCheckSumColumn;
+using main_window::kChecksumTable;
+using main_window::kReadUserColumn;
+using main_window::kRoomNameColumn;
+using main_window::kRoomsTable;
+using main_window::kRoomUrlColumn;
+using main_window::kTimeIntervalColumn;
+using main_window::kUserAgreeColumn;
 
 // Text sizes, in characters. A checksum text is at most 22 characters ("-d.dddddddddddddE-NN");
 // 50 leaves room for a repair text. Addresses and names take the most a Jet text column holds.

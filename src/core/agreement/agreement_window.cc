@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "core/main_window/design.h"
+#include "core/main_window/tables.h"
+
 namespace quorvane::agreement {
 
 frame::WindowDesign AgreementDesign() {
@@ -15,15 +18,15 @@ frame::WindowDesign AgreementDesign() {
   // Front to back. Neither button is the default or cancel button: the design has none.
   // clang-format off
   design.controls = {
-      {.name = "DisagreeBtn", .kind = ControlKind::kButton, .left = 8400, .top = 9840,
+      {.name = std::string(kDisagreeBtn), .kind = ControlKind::kButton, .left = 8400, .top = 9840,
        .width = 1695, .height = 855, .tab_index = 2, .text = "I DISAGREE"},
-      {.name = "AgreeBtn", .kind = ControlKind::kButton, .left = 5760, .top = 9840,
+      {.name = std::string(kAgreeBtn), .kind = ControlKind::kButton, .left = 5760, .top = 9840,
        .width = 1815, .height = 855, .tab_index = 1, .text = "I AGREE"},
-      {.name = "AgreeText", .kind = ControlKind::kTextBox, .left = 120, .top = 120,
+      {.name = std::string(kAgreeText), .kind = ControlKind::kTextBox, .left = 120, .top = 120,
        .width = 15015, .height = 9375, .tab_index = 0, .text = "", .multi_line = true,
        .vertical_scroll_bar = true},
       // Lies under AgreeText, which covers it whole: never seen, never reached.
-      {.name = "ADOAgree", .kind = ControlKind::kDataSource, .left = 240, .top = 120,
+      {.name = std::string(kADOAgree), .kind = ControlKind::kDataSource, .left = 240, .top = 120,
        .width = 1200, .height = 330, .text = "Adodc1"},
   };
   // clang-format on
@@ -35,27 +38,28 @@ frame::WindowDesign AgreementDesign() {
   return design;
 }
 
-AgreementWindow::AgreementWindow(frame::Program& program)
-    : Window(program, AgreementDesign(),
-             {{.name = "ADOAgree",
-               .table = "CKSUM",
-               .fields = {{.control = "AgreeText", .column = "UserAgree"}},
-               .lists = {}}}) {
-  OnClick("AgreeBtn", [this](int) { AgreeBtn_Click(); });
-  OnClick("DisagreeBtn", [this](int) { DisagreeBtn_Click(); });
+AgreementWindow::AgreementWindow(frame::Program& program, data::Database& database)
+    : BoundWindow(program, database, AgreementDesign(),
+                  {{.name = std::string(kADOAgree),
+                    .table = std::string(main_window::kChecksumTable),
+                    .fields = {{.control = std::string(kAgreeText),
+                                .column = std::string(main_window::kUserAgreeColumn)}},
+                    .lists = {}}}) {
+  OnClick(kAgreeBtn, [this](int) { AgreeBtn_Click(); });
+  OnClick(kDisagreeBtn, [this](int) { DisagreeBtn_Click(); });
 }
 
 void AgreementWindow::Form_Load() {
-  AgreeSet = &data_source("ADOAgree").Recordset();
+  AgreeSet = &data_source(kADOAgree).Recordset();
   AgreeSet->MoveLast();
   AgreeSet->MoveFirst();
 }
 
 void AgreementWindow::AgreeBtn_Click() {
-  AgreeSet->Fields("ReadUser").SetValue(true);
+  AgreeSet->Fields(main_window::kReadUserColumn).SetValue(true);
   AgreeSet->Update();
   program().window(kWindowName).Hide();
-  program().window(kMainWindowName).Show();
+  program().window(main_window::kWindowName).Show();
 }
 
 void AgreementWindow::DisagreeBtn_Click() { End(); }

@@ -4,23 +4,28 @@
 
 #include <string_view>
 
+#include "core/data/bound_window.h"
+#include "core/data/database.h"
 #include "core/data/recordset.h"
 #include "core/frame/program.h"
-#include "core/frame/window.h"
 
 namespace quorvane::agreement {
 
 inline constexpr std::string_view kWindowName = "UserAgreement";
 inline constexpr std::string_view kCaption = "Quorvane - Version 1.0 - User Agreement";
-// The main window's name, the reference I AGREE shows.
-inline constexpr std::string_view kMainWindowName = "Tessaly";
+
+// Control names, the program's vocabulary.
+inline constexpr std::string_view kDisagreeBtn = "DisagreeBtn";
+inline constexpr std::string_view kAgreeBtn = "AgreeBtn";
+inline constexpr std::string_view kAgreeText = "AgreeText";
+inline constexpr std::string_view kADOAgree = "ADOAgree";
 
 // The window and its controls front to back, as the platform creates them.
 frame::WindowDesign AgreementDesign();
 
-class AgreementWindow : public frame::Window {
+class AgreementWindow : public data::BoundWindow {
  public:
-  explicit AgreementWindow(frame::Program& program);
+  AgreementWindow(frame::Program& program, data::Database& database);
 
  protected:
   void Form_Load() override;

@@ -19,8 +19,6 @@ class BoundTextField {
   // box, whose Change handler runs before Refill returns; an equal text does nothing.
   void Refill(const Recordset& set, const frame::NumberFormat& format);
 
-  frame::TextBox& box() { return box_; }
-
  private:
   frame::TextBox& box_;
   size_t column_;

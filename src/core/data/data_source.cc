@@ -18,8 +18,8 @@ void DataSource::Open() {
   jet::Table table;
   jet::Status status = database_.ReadTable(design_.table, &table);
   if (!status.ok()) {
-    throw frame::RuntimeError::Database(design_.name + " cannot open table " + design_.table +
-                                        " in " + database_.path() + ": " + status.message());
+    // The engine's message names the table and the file; the source adds only itself.
+    throw frame::RuntimeError::Database(design_.name + ": " + status.message());
   }
   auto column = [&](std::string_view control, const std::string& name) -> size_t {
     int c = table.FindColumn(name);

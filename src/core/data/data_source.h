@@ -61,7 +61,6 @@ class DataSource {
   data::Recordset& Recordset();
 
   const std::string& name() const { return design_.name; }
-  bool is_open() const { return recordset_ != nullptr; }
   // The bound list for control `control`, or null.
   BoundList* FindList(std::string_view control);
 

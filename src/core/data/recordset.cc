@@ -132,8 +132,8 @@ void Recordset::Update() {
     const jet::Column& c = table_.columns[it->first];
     jet::Status status = database_.WriteBoolean(&table_, row, c.name, std::get<bool>(it->second));
     if (!status.ok()) {
-      throw frame::RuntimeError::Database("Update of column " + c.name + " of " + Where() + ": " +
-                                          status.message());
+      // The engine's message names the column, the table, the file and the row.
+      throw frame::RuntimeError::Database("Update failed: " + status.message());
     }
     changes_.erase(it);
   }

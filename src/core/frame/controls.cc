@@ -41,7 +41,6 @@ void WebView::Navigate(std::string_view address) {
   if (!owner_.platform().Navigate(owner_.name(), name_, address)) {
     owner_.FailPlatformCall("Navigate to \"" + std::string(address) + "\"", name_);
   }
-  last_address_ = std::string(address);
 }
 
 ComboList::ComboList(Window& owner, std::string name, std::string initial_text)

@@ -72,13 +72,10 @@ class WebView {
   // Hands `address`, unchanged, to the platform, which starts loading it and returns.
   // Failure: kPlatformCallFailed.
   void Navigate(std::string_view address);
-  // The last address handed over ("" before the first).
-  const std::string& last_address() const { return last_address_; }
 
  private:
   Window& owner_;
   std::string name_;
-  std::string last_address_;
 };
 
 // The drop-down list as the platform draws it: its entries and the text of its edit area.

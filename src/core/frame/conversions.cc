@@ -21,10 +21,6 @@ int16_t CheckedAdd(int16_t a, int16_t b, std::string_view what) {
   return OrOverflow(AddInt16(a, b), what, static_cast<int64_t>(a) + b);
 }
 
-int16_t CheckedMultiply(int16_t a, int16_t b, std::string_view what) {
-  return OrOverflow(MultiplyInt16(a, b), what, static_cast<int64_t>(a) * b);
-}
-
 int16_t CheckedInt16(int64_t value, std::string_view what) {
   return OrOverflow(ToInt16(value), what, value);
 }

@@ -11,10 +11,9 @@
 
 namespace quorvane::frame {
 
-// a + b and a * b in 16-bit signed arithmetic. Throws RuntimeError kOverflow when the exact
+// a + b in 16-bit signed arithmetic. Throws RuntimeError kOverflow when the exact
 // result leaves -32768..32767; `what` names the operation for the description, e.g. "AdTicks + 1".
 int16_t CheckedAdd(int16_t a, int16_t b, std::string_view what);
-int16_t CheckedMultiply(int16_t a, int16_t b, std::string_view what);
 // `value` as a 16-bit signed integer; throws kOverflow outside -32768..32767, e.g. for
 // CheckedInt16(RecordCount, "RecordCount of ADS (AdCount)").
 int16_t CheckedInt16(int64_t value, std::string_view what);

@@ -11,16 +11,13 @@
 namespace quorvane::frame {
 
 struct Program::State {
-  State(Platform& p, std::unique_ptr<data::Database> db, std::vector<WindowClass> c,
-        std::string startup)
+  State(Platform& p, std::vector<WindowClass> c, std::string startup)
       : platform(p),
-        database(std::move(db)),
         numbers(p.Numbers()),
         classes(std::move(c)),
         startup_window(std::move(startup)) {}
 
   Platform& platform;
-  std::unique_ptr<data::Database> database;
   NumberFormat numbers;
   std::vector<WindowClass> classes;
   std::string startup_window;
@@ -32,10 +29,8 @@ struct Program::State {
   int exit_status = 0;
 };
 
-Program::Program(Platform& platform, std::unique_ptr<data::Database> database,
-                 std::vector<WindowClass> windows, std::string startup_window)
-    : state_(std::make_unique<State>(platform, std::move(database), std::move(windows),
-                                     std::move(startup_window))) {}
+Program::Program(Platform& platform, std::vector<WindowClass> windows, std::string startup_window)
+    : state_(std::make_unique<State>(platform, std::move(windows), std::move(startup_window))) {}
 
 Program::~Program() = default;
 
@@ -43,7 +38,6 @@ bool Program::ended() const { return state_->ended; }
 int Program::exit_status() const { return state_->exit_status; }
 Platform& Program::platform() const { return state_->platform; }
 const NumberFormat& Program::numbers() const { return state_->numbers; }
-data::Database& Program::database() const { return *state_->database; }
 
 Window* Program::FindWindow(std::string_view name) const {
   for (auto& w : state_->windows) {

@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/data/database.h"
 #include "core/frame/platform.h"
 
 namespace quorvane::frame {
@@ -45,8 +44,7 @@ class Program : public EventSink {
  public:
   // `platform` must outlive the Program. `windows` lists the window classes by name;
   // `startup_window` names the one Start loads and shows.
-  Program(Platform& platform, std::unique_ptr<data::Database> database,
-          std::vector<WindowClass> windows, std::string startup_window);
+  Program(Platform& platform, std::vector<WindowClass> windows, std::string startup_window);
   ~Program() override;
 
   // Start-up: creates and loads the start-up window (its Form_Load runs), then makes it
@@ -84,7 +82,6 @@ class Program : public EventSink {
   Platform& platform() const;
   // The user's number format, taken from the platform once, at construction.
   const NumberFormat& numbers() const;
-  data::Database& database() const;
 
  private:
   struct State;

@@ -12,7 +12,6 @@ struct Window::Parts {
   std::map<std::string, std::unique_ptr<Timer>, std::less<>> timers;
   std::map<std::string, std::unique_ptr<WebView>, std::less<>> web_views;
   std::map<std::string, std::unique_ptr<ComboList>, std::less<>> lists;
-  std::vector<std::unique_ptr<data::DataSource>> data_sources;  // in opening order
 };
 
 namespace {
@@ -25,11 +24,8 @@ auto* Find(Map& map, std::string_view name) {
 
 }  // namespace
 
-Window::Window(Program& program, WindowDesign design,
-               std::vector<data::DataSourceDesign> data_sources)
-    : program_(program),
-      design_(std::move(design)),
-      data_source_designs_(std::move(data_sources)) {}
+Window::Window(Program& program, WindowDesign design)
+    : program_(program), design_(std::move(design)) {}
 
 Window::~Window() = default;
 
@@ -50,10 +46,6 @@ void Window::OnChange(std::string_view control, std::function<void()> handler) {
 
 void Window::OnTimer(std::string_view control, std::function<void()> handler) {
   handlers_[{std::string(control), Event::kTimer}] = [h = std::move(handler)](int) { h(); };
-}
-
-bool Window::HasHandler(std::string_view control, Event event) const {
-  return handlers_.count({std::string(control), event}) != 0;
 }
 
 void Window::Dispatch(std::string_view control, Event event, int argument) {
@@ -108,16 +100,7 @@ void Window::Load() {
     if (timer->Interval() > 0) timer->SetEnabled(true);
   }
 
-  for (const data::DataSourceDesign& d : data_source_designs_) {
-    std::vector<TextBox*> fields;
-    for (const data::FieldBinding& f : d.fields) fields.push_back(&text_box(f.control));
-    std::vector<ComboList*> lists;
-    for (const data::ListBinding& l : d.lists) lists.push_back(&combo_list(l.control));
-    parts_->data_sources.push_back(std::make_unique<data::DataSource>(
-        d, program_.database(), numbers(), std::move(fields), std::move(lists)));
-    parts_->data_sources.back()->Open();
-  }
-
+  Bind();
   Form_Load();
 }
 
@@ -138,6 +121,7 @@ void Window::Destroy() {
   platform_window_ = false;
   state_ = State::kNotLoaded;
   ClearVariables();
+  Unbind();
   parts_.reset();
 }
 
@@ -147,13 +131,8 @@ void Window::DeliverTextEdited(std::string_view control, std::string_view text) 
 }
 
 void Window::DeliverListChosen(std::string_view control, int index) {
-  if (!parts_) return;
-  for (auto& source : parts_->data_sources) {
-    if (data::BoundList* list = source->FindList(control)) {
-      list->Choose(index);
-      return;
-    }
-  }
+  if (!parts_ || Find(parts_->lists, control) == nullptr) return;
+  ListEntryChosen(control, index);
 }
 
 void Window::DeliverTimerTick(std::string_view control) {
@@ -202,24 +181,6 @@ ComboList& Window::combo_list(std::string_view control) {
   ComboList* list = parts_ ? Find(parts_->lists, control) : nullptr;
   if (list == nullptr) NoSuchControl("list", control);
   return *list;
-}
-
-data::DataSource& Window::data_source(std::string_view control) {
-  if (parts_) {
-    for (auto& source : parts_->data_sources) {
-      if (source->name() == control) return *source;
-    }
-  }
-  NoSuchControl("data source", control);
-}
-
-data::BoundList& Window::bound_list(std::string_view control) {
-  if (parts_) {
-    for (auto& source : parts_->data_sources) {
-      if (data::BoundList* list = source->FindList(control)) return *list;
-    }
-  }
-  NoSuchControl("bound list", control);
 }
 
 }  // namespace quorvane::frame

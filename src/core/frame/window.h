@@ -1,6 +1,7 @@
-// The base of the program's two windows (UserAgreement, Tessaly): the load states, Show and
-// Hide with the load handler running inside them, closing by the user, the controls and data
-// sources that exist while the window is loaded, and the table of its event handlers.
+// The base of every window: the load states, Show and Hide with the load handler running inside
+// them, closing by the user, the controls that exist while the window is loaded, and the table
+// of its event handlers. It knows nothing of data: a data-bound window (data::BoundWindow)
+// opens its data sources through the Bind hook.
 #pragma once
 
 #include <functional>
@@ -11,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/data/data_source.h"
 #include "core/frame/controls.h"
 #include "core/frame/platform.h"
 
@@ -37,39 +37,20 @@ enum class Event { kClick, kChange, kTimer };
 // Load: the platform creates the window and its controls (CreateWindow); the state becomes
 // kLoadedHidden; the core's control objects are made from the design rows; timers are enabled
 // (every timer of a design is enabled with its interval, as the platform creates them stopped);
-// each data source opens (first fill of its bound fields and lists, whose Change handlers run
-// inside); then Form_Load runs to its end. A Hide inside that Form_Load hides a window that is
-// not on screen yet, and the Show that started the load makes it visible afterwards.
+// Bind runs (a data-bound window opens its data sources there: first fill of its bound fields
+// and lists, whose Change handlers run inside); then Form_Load runs to its end. A Hide inside that
+// Form_Load hides a window that is not on screen yet, and the Show that started the load makes it
+// visible afterwards.
 //
-// What holds: kNotLoaded has no platform window, no controls, no data sources and cleared
-// window-level variables; both loaded states have all of them. A hidden window is never closed
-// by the user (such a report is ignored).
+// What holds: kNotLoaded has no platform window, no controls, nothing bound (Unbind has run)
+// and cleared window-level variables; both loaded states have all of them. A hidden window is never
+// closed by the user (such a report is ignored).
 //
-// How a window is written (the agreement window is the model):
-//
-//   class AgreementWindow : public frame::Window {
-//    public:
-//     explicit AgreementWindow(frame::Program& program)
-//         : Window(program, AgreementDesign(), {{"ADOAgree", "CKSUM",
-//                                                {{"AgreeText", "UserAgree"}}, {}}}) {
-//       OnClick("AgreeBtn", [this](int) { AgreeBtn_Click(); });
-//       OnClick("DisagreeBtn", [this](int) { DisagreeBtn_Click(); });
-//     }
-//    protected:
-//     void Form_Load() override { AgreeSet = &data_source("ADOAgree").Recordset(); ... }
-//     void ClearVariables() override { AgreeSet = nullptr; }
-//    private:
-//     void AgreeBtn_Click();
-//     data::Recordset* AgreeSet = nullptr;  // window-level variable
-//   };
-//
-// The constructor takes only the Program, passes the design (name, caption, controls front to
-// back, including a kDataSource row per data source) and the data sources' bindings, and
-// registers the handlers; it must not touch controls (none exist before the load). Handlers
-// reach the other window through program().window("Tessaly"), which creates its instance on
-// first use. quorvane.cc registers each class with the Program by a factory:
-//
-//   {"Tessaly", [](frame::Program& p) { return std::make_unique<main_window::MainWindow>(p); }}
+// How a window is written: data::BoundWindow (core/data/bound_window.h) shows it for the
+// program's windows, which are all data-bound. The constructor passes the design (name,
+// caption, controls front to back) and registers the handlers; it must not touch controls (none
+// exist before the load). Handlers reach another window through program().window(name), which
+// creates its instance on first use.
 //
 // Errors: every call here that fails raises a RuntimeError at that call; End throws
 // EndRequest. Neither is ever caught in a window.
@@ -93,11 +74,18 @@ class Window {
   void Hide();
 
  protected:
-  // `data_sources`: one entry per kDataSource row of `design`, opened in this order.
-  Window(Program& program, WindowDesign design, std::vector<data::DataSourceDesign> data_sources);
+  Window(Program& program, WindowDesign design);
 
-  // The load handler; runs once per load, after the controls and data sources exist.
+  // The load handler; runs once per load, after the controls exist and Bind has run.
   virtual void Form_Load() {}
+  // Load's hook between making the controls and Form_Load; a run-time error here fails the load.
+  virtual void Bind() {}
+  // Unloading's hook, after ClearVariables and while the controls still exist: whatever Bind
+  // made must go here. Runs also after a load that failed halfway.
+  virtual void Unbind() {}
+  // The user chose entry `index` of list `control`; the platform already shows its text. The
+  // frame's lists carry nothing, so only a window that gives its lists values acts on it.
+  virtual void ListEntryChosen(std::string_view /*control*/, int /*index*/) {}
   // Resets the window-level variables (record set references above all) when the window is
   // unloaded or destroyed; they must not outlive the controls and data sources they refer to.
   virtual void ClearVariables() {}
@@ -115,15 +103,14 @@ class Window {
   // The modal message box, OK button only, no icon; returns when the user has closed it.
   void MsgBox(std::string_view text, std::string_view title);
 
-  // The loaded window's controls and data sources by name. Using one while the window is not
-  // loaded, or a name the design lacks, raises kPlatformCallFailed.
+  // The loaded window's controls by name. Using one while the window is not loaded, or a name
+  // the design lacks, raises kPlatformCallFailed.
   TextBox& text_box(std::string_view name);
   Timer& timer(std::string_view name);
   WebView& web_view(std::string_view name);
   ComboList& combo_list(std::string_view name);
-  data::DataSource& data_source(std::string_view name);
-  // The bound list whose control is `name` (ChatSelecter).
-  data::BoundList& bound_list(std::string_view name);
+  // The error those raise, for a window's own kinds of parts ("data source").
+  [[noreturn]] void NoSuchControl(std::string_view kind, std::string_view name) const;
 
  private:
   friend class Program;
@@ -135,9 +122,8 @@ class Window {
   struct Parts;  // everything that exists only while loaded
 
   Platform& platform() const;
-  // Show/Hide step 1 and start-up step 2.
+  // The transitions of the diagram above.
   void Load();
-  // Show step 2.
   void MakeVisible();
   void MakeInvisible();
   // Closing by the user: destroyed at once, no handler, kNotLoaded.
@@ -146,7 +132,6 @@ class Window {
   void Destroy();
   // Calls the handler for (control, event), if there is one.
   void Dispatch(std::string_view control, Event event, int argument);
-  bool HasHandler(std::string_view control, Event event) const;
   // Event delivery from Program: the user typed, chose a list entry, a timer period passed.
   void DeliverTextEdited(std::string_view control, std::string_view text);
   void DeliverListChosen(std::string_view control, int index);
@@ -154,11 +139,9 @@ class Window {
   // For controls.
   void RaiseChange(std::string_view control) { Dispatch(control, Event::kChange, 0); }
   [[noreturn]] void FailPlatformCall(std::string_view call, std::string_view control) const;
-  [[noreturn]] void NoSuchControl(std::string_view kind, std::string_view name) const;
 
   Program& program_;
   WindowDesign design_;
-  std::vector<data::DataSourceDesign> data_source_designs_;
   std::map<std::pair<std::string, Event>, std::function<void(int)>> handlers_;
   State state_ = State::kNotLoaded;
   bool platform_window_ = false;  // CreateWindow succeeded and DestroyWindow not yet called

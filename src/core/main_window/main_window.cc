@@ -10,6 +10,7 @@
 #include "core/frame/runtime_error.h"
 #include "core/main_window/checksum.h"
 #include "core/main_window/design.h"
+#include "core/main_window/tables.h"
 
 namespace quorvane::main_window {
 namespace {
@@ -22,26 +23,29 @@ std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\
 
 }  // namespace
 
-MainWindow::MainWindow(frame::Program& program)
-    : Window(program, TessalyDesign(),
-             {
-                 {.name = std::string(kADOCkSumFill),
-                  .table = "CKSUM",
-                  .fields = {{.control = std::string(kCkSumNum), .column = "CheckSum"}},
-                  .lists = {}},
-                 {.name = std::string(kADOAdsFill),
-                  .table = "ADS",
-                  .fields = {{.control = std::string(kHiddenInterval), .column = "TimeInterval"},
-                             {.control = std::string(kHiddenAdURL), .column = "AdURL"}},
-                  .lists = {}},
-                 {.name = std::string(kADOChatFill1),
-                  .table = "ROOMS",
-                  .fields = {},
-                  .lists = {{.control = std::string(kChatSelecter),
-                             .display_column = "RoomName",
-                             .value_column = "RoomURL",
-                             .bound_column = "RoomName"}}},
-             }) {
+MainWindow::MainWindow(frame::Program& program, data::Database& database)
+    : BoundWindow(program, database, TessalyDesign(),
+                  {
+                      {.name = std::string(kADOCkSumFill),
+                       .table = std::string(kChecksumTable),
+                       .fields = {{.control = std::string(kCkSumNum),
+                                   .column = std::string(kCheckSumColumn)}},
+                       .lists = {}},
+                      {.name = std::string(kADOAdsFill),
+                       .table = std::string(kAdsTable),
+                       .fields = {{.control = std::string(kHiddenInterval),
+                                   .column = std::string(kTimeIntervalColumn)},
+                                  {.control = std::string(kHiddenAdURL),
+                                   .column = std::string(kAdUrlColumn)}},
+                       .lists = {}},
+                      {.name = std::string(kADOChatFill1),
+                       .table = std::string(kRoomsTable),
+                       .fields = {},
+                       .lists = {{.control = std::string(kChatSelecter),
+                                  .display_column = std::string(kRoomNameColumn),
+                                  .value_column = std::string(kRoomUrlColumn),
+                                  .bound_column = std::string(kRoomNameColumn)}}},
+                  }) {
   OnTimer(kTimer1, [this] { Timer1_Timer(); });
   OnChange(kHiddenAdURL, [this] { HiddenAdURL_Change(); });
   OnChange(kHiddenInterval, [this] { HiddenInterval_Change(); });
@@ -57,59 +61,62 @@ void MainWindow::ClearVariables() {
 }
 
 void MainWindow::Form_Load() {
-  // 1.
+  // The steps of the load sequence (main_window.h), in its order.
+  // Rotation reset: the first ad's period starts with the window.
   AdTicks = 0;
-  // 2.
+  // CKSUM: the stored checksum and the acceptance are the first row's.
   CkSumSet = &data_source(kADOCkSumFill).Recordset();
   CkSumSet->MoveLast();
   CkSumSet->MoveFirst();
-  // 3. Each move refills HiddenInterval and HiddenAdURL; their change handlers run inside.
+  // ADS: each move refills HiddenInterval and HiddenAdURL; their change handlers run inside.
   AdsSet = &data_source(kADOAdsFill).Recordset();
   AdsSet->MoveLast();
   AdsSet->MoveFirst();
-  // 4.
+  // Ad count: the 16-bit count the checksum is taken over.
   const std::string count = "the number of rows of " + AdsSet->Where() +
                             " taken as AdCount (at most " + std::to_string(kMaxAds) +
                             " ads are supported)";
   AdCount = frame::CheckedInt16(AdsSet->RecordCount(), count);
-  // 5.
+  // Integrity.
   CheckAdsIntegrity();
-  // 6. Not Null is Null, which as a condition counts as false: only a false flag shows the
-  // agreement again. The Hide falls on this window while its Show is still loading it, so
-  // that Show makes it visible and in front afterwards.
-  const data::Value not_read = data::Not(CkSumSet->Fields("ReadUser").Value(), numbers(),
-                                         "ReadUser of the first row of " + CkSumSet->Where());
-  if (data::IsTrue(not_read, numbers(), "Not ReadUser")) {
+  // Agreement gate. Not Null is Null, which as a condition counts as false: only a false flag
+  // shows the agreement again. The Hide falls on this window while its Show is still loading
+  // it, so that Show makes it visible and in front afterwards.
+  const data::Value not_read =
+      data::Not(CkSumSet->Fields(kReadUserColumn).Value(), numbers(),
+                std::string(kReadUserColumn) + " of the first row of " + CkSumSet->Where());
+  if (data::IsTrue(not_read, numbers(), "Not " + std::string(kReadUserColumn))) {
     program().window(agreement::kWindowName).Show();
     program().window(kWindowName).Hide();
   }
-  // 7.
+  // First ad: the rotation starts from the first row whatever the gate did.
   AdsSet->MoveFirst();
-  // 8.
+  // Rotation.
   timer(kTimer1).SetEnabled(true);
-  // 9.
+  // Chat: the instructions page until a room is chosen.
   web_view(kChatBrowser).Navigate(InstructionsURL());
 }
 
 void MainWindow::CheckAdsIntegrity() {
-  // 1. The number itself is not needed: the step only refuses a stored checksum that is no
-  // number, the empty text included.
+  // The number itself is not needed: only a stored checksum that is no number, the empty text
+  // included, is refused here.
   frame::TextToNumber(text_box(kCkSumNum).Text(), kChecksumFormat,
-                      "the stored checksum, CheckSum of the first CKSUM row, read as a number");
-  // 2, 3.
-  const std::string too_many = " (the ADS table has " + std::to_string(AdCount) +
-                               " rows; at most " + std::to_string(kMaxAds) + " ads are supported)";
-  const int16_t sum = frame::CheckedAdd(AdCount, CkSumAddend, "AdCount + CkSumAddend" + too_many);
-  const int16_t product =
-      frame::CheckedMultiply(sum, CkSumFactor, "(AdCount + CkSumAddend) * CkSumFactor" + too_many);
-  // 4, 5.
-  CkSumValue = ChecksumValue(product);
+                      "the stored checksum, " + std::string(kCheckSumColumn) + " of the first " +
+                          std::string(kChecksumTable) + " row, read as a number");
+  const std::optional<double> value = ChecksumValue(AdCount);
+  if (!value) {
+    throw frame::RuntimeError::Overflow("(AdCount + CkSumAddend) * CkSumFactor (the " +
+                                        std::string(kAdsTable) + " table has " +
+                                        std::to_string(AdCount) + " rows; at most " +
+                                        std::to_string(kMaxAds) + " ads are supported)");
+  }
+  CkSumValue = *value;
   text_box(kCkSumCalc).SetText(ChecksumText(CkSumValue));
-  // 6, 7. Texts, character for character: the separator and every digit count.
+  // Texts, character for character: the separator and every digit count.
   const std::string calculated = text_box(kCkSumCalc).Text();
   const std::string stored = text_box(kCkSumNum).Text();
   if (calculated == stored) return;
-  // 9. However the user closes the box, the program ends; the window never shows.
+  // However the user closes the box, the program ends; the window never shows.
   MsgBox(kWarningText, kWarningTitle);
   End();
 }
@@ -131,9 +138,9 @@ std::string MainWindow::AdsPosition() {
 }
 
 void MainWindow::Timer1_Timer() {
-  // 1.
+  // One more second of the ad on show.
   AdTicks = frame::CheckedAdd(AdTicks, 1, "AdTicks + 1");
-  // 2.
+  // Its interval, as the bound field shows it.
   const std::string text = text_box(kHiddenInterval).Text();
   const double interval = frame::TextToNumber(
       text, numbers(), "the interval of the ad on show (TimeInterval, " + AdsPosition() + ")");
@@ -146,24 +153,24 @@ void MainWindow::Timer1_Timer() {
         "Type mismatch: the interval of the ad on show (TimeInterval, " + AdsPosition() + ") is " +
             Quoted(text) + "; an ad's interval must be a whole number of seconds from 1 to 32767");
   }
-  // 3.
+  // Its time is not up yet.
   if (interval != static_cast<double>(AdTicks)) return;
-  // 4. The change handlers run inside the move.
+  // The next ad, or after the last the first; the change handlers run inside the move.
   data::Recordset& ads = Ads();
   if (ads.Eof()) {
     ads.MoveFirst();
   } else {
     ads.MoveNext();
   }
-  // 5. Only after the move and all it set off.
+  // The new ad's period starts only after the move and all it set off.
   AdTicks = 0;
 }
 
 void MainWindow::HiddenAdURL_Change() {
-  // 1. Past the end (or on a row without an address): back to the first row, whose refill runs
+  // Past the end (or on a row without an address): back to the first row, whose refill runs
   // this handler once more, nested.
   if (text_box(kHiddenAdURL).Text().empty()) Ads().MoveFirst();
-  // 2. Read again after the possible move.
+  // Read again after the possible move.
   const std::string address = text_box(kHiddenAdURL).Text();
   web_view(kAdBrowser).Navigate(address);
 }
@@ -182,10 +189,10 @@ void MainWindow::ChatSelecter_Click(int /*Area*/) {
   // it over would replace the instructions page with an error page. So a click that chooses
   // nothing leaves the chat view alone until a room has been chosen.
   if (!RoomChosen()) return;
-  // 1. A Null is the invalid-use-of-Null error.
+  // A Null is the invalid-use-of-Null error.
   const std::string address = data::ToText(bound_list(kChatSelecter).BoundText(), numbers(),
                                            "the bound value of ChatSelecter");
-  // 2. Every click, also for the room already on show.
+  // Every click, also for the room already on show.
   web_view(kChatBrowser).Navigate(address);
 }
 

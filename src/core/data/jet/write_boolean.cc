@@ -21,9 +21,10 @@ Status WriteBoolean(const std::string& path, Table* snapshot, size_t row,
                     std::chrono::milliseconds lock_wait) {
   const std::string context = "Cannot write column " + std::string(column_name) + " of table " +
                               snapshot->name + " in " + path;
+  // Messages count rows from 1, as the program and the tool show them everywhere.
   // What the caller asks for must make sense against its own snapshot first.
   if (row >= snapshot->row_count() || snapshot->fingerprints.size() != snapshot->row_count()) {
-    return Status::InvalidArgument(context + ": the snapshot has no row " + std::to_string(row));
+    return Status::InvalidArgument(context + ": the snapshot has no row " + std::to_string(row + 1));
   }
   const int c = snapshot->FindColumn(column_name);
   if (c < 0) return Status::NotFound(context + ": the table has no such column");
@@ -97,7 +98,7 @@ Status WriteBoolean(const std::string& path, Table* snapshot, size_t row,
   LocatedRow located;
   s = LocateRow(*pages, snapshot->definition_page, location, &located);
   if (s.IsNotFound()) {
-    return Status::Conflict(context + ": row " + std::to_string(row) + " (page " +
+    return Status::Conflict(context + ": row " + std::to_string(row + 1) + " (page " +
                             std::to_string(location.page) + ", slot " +
                             std::to_string(location.slot) + ") was deleted since it was read");
   }
@@ -119,7 +120,7 @@ Status WriteBoolean(const std::string& path, Table* snapshot, size_t row,
         return Status::Ok();
       }
     }
-    return Status::Conflict(context + ": row " + std::to_string(row) +
+    return Status::Conflict(context + ": row " + std::to_string(row + 1) +
                             " was changed since it was read");
   }
   if (has_bit.IsNotFound()) {

@@ -1,4 +1,5 @@
-// The program as it ships: its two windows wired to the frame over the Jet database file.
+// The program as it ships: its two windows wired to the frame over the Jet database file. The
+// top layer: it alone knows every window and which one starts.
 #pragma once
 
 #include <memory>
@@ -15,7 +16,8 @@ namespace quorvane {
 std::unique_ptr<frame::Program> NewQuorvaneProgram(frame::Platform& platform,
                                                    std::string database_path);
 
-// The same over any Database (tests use it to put a prepared or failing one in place).
+// The same over any Database (tests use it to put a prepared or failing one in place). The
+// program owns it and destroys it after its windows.
 std::unique_ptr<frame::Program> NewQuorvaneProgram(frame::Platform& platform,
                                                    std::unique_ptr<data::Database> database);
 

@@ -1,3 +1,0 @@
-set(QUORVANE_AGREEMENT_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/agreement_window.cc
-)

@@ -1,9 +1,0 @@
-set(QUORVANE_FRAME_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/controls.cc
-  ${CMAKE_CURRENT_LIST_DIR}/conversions.cc
-  ${CMAKE_CURRENT_LIST_DIR}/numbers.cc
-  ${CMAKE_CURRENT_LIST_DIR}/program.cc
-  ${CMAKE_CURRENT_LIST_DIR}/runtime_error.cc
-  ${CMAKE_CURRENT_LIST_DIR}/window.cc
-  ${CMAKE_CURRENT_LIST_DIR}/../quorvane.cc
-)

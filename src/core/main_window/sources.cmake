@@ -1,5 +1,0 @@
-set(QUORVANE_MAIN_WINDOW_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/checksum.cc
-  ${CMAKE_CURRENT_LIST_DIR}/design.cc
-  ${CMAKE_CURRENT_LIST_DIR}/main_window.cc
-)

@@ -1,0 +1,48 @@
+#include "core/program/quorvane.h"
+
+#include <utility>
+#include <vector>
+
+#include "core/agreement/agreement_window.h"
+#include "core/main_window/design.h"
+#include "core/main_window/main_window.h"
+
+namespace quorvane {
+namespace {
+
+struct DatabaseOwner {
+  std::unique_ptr<data::Database> database;
+};
+
+// The owner is the first base, so the database is made before the Program and destroyed after
+// it, and with it after every window whose data sources read it.
+class QuorvaneProgram : private DatabaseOwner, public frame::Program {
+ public:
+  QuorvaneProgram(frame::Platform& platform, std::unique_ptr<data::Database> db)
+      : DatabaseOwner{std::move(db)},
+        Program(platform, Windows(*database), std::string(agreement::kWindowName)) {}
+
+ private:
+  static std::vector<frame::WindowClass> Windows(data::Database& db) {
+    return {
+        {std::string(agreement::kWindowName),
+         [&db](frame::Program& p) { return std::make_unique<agreement::AgreementWindow>(p, db); }},
+        {std::string(main_window::kWindowName),
+         [&db](frame::Program& p) { return std::make_unique<main_window::MainWindow>(p, db); }},
+    };
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<frame::Program> NewQuorvaneProgram(frame::Platform& platform,
+                                                   std::unique_ptr<data::Database> database) {
+  return std::make_unique<QuorvaneProgram>(platform, std::move(database));
+}
+
+std::unique_ptr<frame::Program> NewQuorvaneProgram(frame::Platform& platform,
+                                                   std::string database_path) {
+  return NewQuorvaneProgram(platform, data::NewJetDatabase(std::move(database_path)));
+}
+
+}  // namespace quorvane
