@@ -73,13 +73,14 @@ inline constexpr uint8_t kLogicalIndexForeignKey = 0x02;
 //      4      4   the table's TDEF page
 //      8      4   previous page on the same level, 0 = none
 //     12      4   next page on the same level, 0 = none
-//     16      4   node pages: the last leaf page under this node (the tail); leaves: 0
+//     16      4   node pages: the tail, a last child page that has no entry of its own here
+//                 (its entries sort after every entry of this node), 0 = none; leaves: 0
 //                 (no fixture has a node page: node forms are those Jackcess reads and writes)
 //     20      2   prefix length: the first entry's first n bytes, which every later entry on
 //                 the page shares and does not store
 //     22      5   0
-//   0x1B    453   entry bitmap: bit i set = an entry ends i bytes after 0x1E0 (bit i of byte
-//                 i / 8, least significant first)
+//   0x1B    453   entry bitmap: bit i set = an entry ends i bytes after 0x1E0, where the next
+//                 one starts (bit i of byte i / 8, least significant first)
 //   0x1E0    ...  entry data, entries one after another in key order
 //
 // The first entry on a page is stored whole; each later one without the prefix. Bitmap bits
@@ -87,7 +88,8 @@ inline constexpr uint8_t kLogicalIndexForeignKey = 0x02;
 //
 // Leaf entry:  key bytes, then the row it indexes as a big-endian 3-byte page and a 1-byte slot.
 // Node entry:  the last entry of its child page (key and row pointer), then the child's page
-//              number as a big-endian u32. A node's last entry covers the rest of the level.
+//              number as a big-endian u32. Children are the entries' pages in entry order, then
+//              the tail if there is one.
 // The prefix may reach into the row pointer (never into its slot byte) when the keys agree.
 //
 // Keys: see index_key.h. Entries on each level are in ascending order of their bytes, ties
