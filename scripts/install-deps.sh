@@ -21,6 +21,7 @@ test_packages=(
   desktop-file-utils appstream groff-base dpkg-dev
   clang-14 libclang-rt-14-dev
   nodejs npm
+  default-jdk-headless libcommons-lang3-java libcommons-logging-java
 )
 
 case "$purpose" in

@@ -26,11 +26,12 @@ constexpr int kUsageError = 2;
 
 using Args = std::vector<std::string>;
 
-// What `verify` and `check` suggest for a damaged file: the description survives what the
+// What `verify` and `check` suggest for a damaged file: the description survives in what the
 // rows say, and `create` writes every structure anew.
-constexpr char kRebuildAdvice[] =
-    "; a Tessaly database is rebuilt whole by 'quorvane-db export FILE > tessaly.json' and\n"
-    "'quorvane-db create tessaly.json FILE'\n";
+std::string RebuildAdvice(const std::string& path) {
+  return "; rebuild a Tessaly database with 'quorvane-db export " + path +
+         " > tessaly.json', then 'quorvane-db create tessaly.json " + path + "'\n";
+}
 
 struct Command {
   const char* name;
@@ -106,7 +107,7 @@ int RunCheck(const Args& args) {
   if (jet::Status s = CheckTessaly(path, &result); !s.ok()) return FailOn(path, s);
   std::string out;
   for (const std::string& p : result.problems) out += p + "\n";
-  if (result.verify_findings > 0) out += path + ": damaged" + std::string(kRebuildAdvice);
+  if (result.verify_findings > 0) out += path + ": damaged" + RebuildAdvice(path);
   if (result.problems.empty()) {
     out = path + ": OK, the program will run on it (" + std::to_string(result.ads) + " ads, " +
           std::to_string(result.rooms) + " rooms)\n";
@@ -125,11 +126,11 @@ int RunVerify(const Args& args) {
   for (const jet::Finding& f : report.findings) out += path + ": " + jet::FormatFinding(f) + "\n";
   if (report.findings.empty()) {
     out = path + ": OK, " + std::to_string(report.tables) + " tables, " +
-          std::to_string(report.rows) + " rows, " + std::to_string(report.indexes) +
-          " indexes, " + std::to_string(report.entries) + " index entries\n";
+          std::to_string(report.rows) + " rows, " + std::to_string(report.indexes) + " indexes, " +
+          std::to_string(report.entries) + " index entries\n";
   } else {
     out += path + ": " + std::to_string(report.findings.size()) + " problem" +
-           (report.findings.size() == 1 ? "" : "s") + kRebuildAdvice;
+           (report.findings.size() == 1 ? "" : "s") + RebuildAdvice(path);
   }
   if (Print(out) != kSuccess) return kFailure;
   return report.findings.empty() ? kSuccess : kFailure;

@@ -46,9 +46,8 @@ struct LevelPage {
 
 class Walker {
  public:
-  Walker(PageFile& pages, const TableDefinition& definition,
-         const std::vector<uint32_t>* map_pages, std::vector<IndexEntry>* entries,
-         const IndexProblemSink& report)
+  Walker(PageFile& pages, const TableDefinition& definition, const std::vector<uint32_t>* map_pages,
+         std::vector<IndexEntry>* entries, const IndexProblemSink& report)
       : pages_(pages),
         definition_(definition),
         map_pages_(map_pages),
@@ -95,8 +94,8 @@ class Walker {
       return;
     }
     if (view.owner != definition_.page) {
-      report_(number, "the index page belongs to the table defined at page " +
-                          std::to_string(view.owner));
+      report_(number,
+              "the index page belongs to the table defined at page " + std::to_string(view.owner));
     }
     if (view.free_space != kIndexPageEntryArea - view.used) {
       report_(number, "the free-space field says " + std::to_string(view.free_space) +
@@ -126,9 +125,8 @@ class Walker {
       const size_t body = e.size() - kIndexChildPointerSize;
       const uint32_t child = LoadBigEndian32(e.data() + body);
       Visit(child, depth + 1, &child_last);
-      if (!child_last.empty() &&
-          (child_last.size() != body || !std::equal(child_last.begin(), child_last.end(),
-                                                    e.begin()))) {
+      if (!child_last.empty() && (child_last.size() != body ||
+                                  !std::equal(child_last.begin(), child_last.end(), e.begin()))) {
         report_(number, "the node entry for child page " + std::to_string(child) + " holds " +
                             Hex(std::span(e.data(), body)) + " but the child's last entry is " +
                             Hex(child_last));
@@ -165,9 +163,8 @@ class Walker {
       const uint32_t want_prev = i > 0 ? level[i - 1].number : 0;
       const uint32_t want_next = i + 1 < level.size() ? level[i + 1].number : 0;
       if (level[i].prev != want_prev) {
-        report_(level[i].number, "the previous-page field says " +
-                                     std::to_string(level[i].prev) + ", the tree gives " +
-                                     std::to_string(want_prev));
+        report_(level[i].number, "the previous-page field says " + std::to_string(level[i].prev) +
+                                     ", the tree gives " + std::to_string(want_prev));
       }
       if (level[i].next != want_next) {
         report_(level[i].number, "the next-page field says " + std::to_string(level[i].next) +
@@ -219,8 +216,8 @@ Status DecodeIndexPage(std::span<const uint8_t> page, IndexPageView* out) {
   v.next = LoadU32(page.data() + kIndexPageNextOffset);
   v.tail = LoadU32(page.data() + kIndexPageTailOffset);
   const uint16_t prefix_length = LoadU16(page.data() + kIndexPagePrefixLengthOffset);
-  const size_t minimum = kIndexRowPointerSize + 1 +
-                         (v.type == kPageTypeIndexNode ? kIndexChildPointerSize : 0);
+  const size_t minimum =
+      kIndexRowPointerSize + 1 + (v.type == kPageTypeIndexNode ? kIndexChildPointerSize : 0);
   const uint8_t* bitmap = page.data() + kIndexPageBitmapOffset;
   const uint8_t* data = page.data() + kIndexPageEntriesOffset;
   std::vector<uint8_t> prefix;

@@ -17,13 +17,13 @@ namespace quorvane::jet {
 
 // One index page, its entries whole again (the page's shared prefix put back in front).
 struct IndexPageView {
-  uint8_t type = 0;            // kPageTypeIndexLeaf or kPageTypeIndexNode
-  uint32_t owner = 0;          // TDEF page
+  uint8_t type = 0;    // kPageTypeIndexLeaf or kPageTypeIndexNode
+  uint32_t owner = 0;  // TDEF page
   uint32_t prev = 0;
   uint32_t next = 0;
-  uint32_t tail = 0;           // node pages: the child without an entry of its own
-  uint16_t free_space = 0;     // as stored
-  size_t used = 0;             // bytes of entry data the bitmap accounts for
+  uint32_t tail = 0;        // node pages: the child without an entry of its own
+  uint16_t free_space = 0;  // as stored
+  size_t used = 0;          // bytes of entry data the bitmap accounts for
   std::vector<std::vector<uint8_t>> entries;
 };
 
@@ -36,7 +36,7 @@ Status DecodeIndexPage(std::span<const uint8_t> page, IndexPageView* out);
 struct IndexEntry {
   std::vector<uint8_t> key;  // the entry without its row pointer
   RowLocation row;
-  uint32_t leaf_page = 0;    // where it is stored
+  uint32_t leaf_page = 0;  // where it is stored
 };
 
 // Receives one problem of an index walk: the page it concerns (0 for none) and what is wrong.

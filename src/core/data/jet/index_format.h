@@ -106,7 +106,7 @@ inline constexpr size_t kIndexPageBitmapOffset = 0x1B;
 inline constexpr size_t kIndexPageEntriesOffset = 0x1E0;
 inline constexpr size_t kIndexPageBitmapSize = kIndexPageEntriesOffset - kIndexPageBitmapOffset;
 inline constexpr size_t kIndexPageEntryArea = kPageSize - kIndexPageEntriesOffset;  // 3616
-inline constexpr size_t kIndexRowPointerSize = 4;   // 3-byte page + slot, big-endian
-inline constexpr size_t kIndexChildPointerSize = 4; // big-endian child page (node entries)
+inline constexpr size_t kIndexRowPointerSize = 4;    // 3-byte page + slot, big-endian
+inline constexpr size_t kIndexChildPointerSize = 4;  // big-endian child page (node entries)
 
 }  // namespace quorvane::jet

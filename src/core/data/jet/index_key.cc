@@ -157,13 +157,11 @@ Status AppendTextKey(std::string_view text, bool ascending, std::vector<uint8_t>
   for (char16_t unit : units) {
     if (unit > 0xFF) {
       key->resize(start);
-      return Status::NotSupported("text for an index key holds the character U+" +
-                                  [](unsigned u) {
-                                    char b[8];
-                                    std::snprintf(b, sizeof b, "%04X", u);
-                                    return std::string(b);
-                                  }(unit) +
-                                  ", whose General sort codes this engine does not carry");
+      return Status::NotSupported("text for an index key holds the character U+" + [](unsigned u) {
+        char b[8];
+        std::snprintf(b, sizeof b, "%04X", u);
+        return std::string(b);
+      }(unit) + ", whose General sort codes this engine does not carry");
     }
     const CharCode& c = kGeneralCodes[unit];
     const size_t position = main_characters;
@@ -178,8 +176,8 @@ Status AppendTextKey(std::string_view text, bool ascending, std::vector<uint8_t>
       ++extra_characters;
     } else if (c.kind == kUnprintable) {
       // The position counts what the extra part would hold by now, written or not.
-      const size_t p = extra_characters == 0 ? position
-                                             : extra.size() + (position - extra_characters);
+      const size_t p =
+          extra_characters == 0 ? position : extra.size() + (position - extra_characters);
       const auto offset = static_cast<uint16_t>(kUnprintableOffsetFlag | (7 + 4 * p));
       unprintable.push_back(static_cast<uint8_t>(offset >> 8));
       unprintable.push_back(static_cast<uint8_t>(offset & 0xFF));
@@ -272,8 +270,7 @@ bool IsIndexableType(uint8_t type) {
   }
 }
 
-Status AppendIndexKey(const IndexKeyColumn& column, const Value& value,
-                      std::vector<uint8_t>* key) {
+Status AppendIndexKey(const IndexKeyColumn& column, const Value& value, std::vector<uint8_t>* key) {
   const auto type = static_cast<ColumnType>(column.type);
   if (!IsIndexableType(column.type)) {
     return Status::NotSupported("column type " + std::to_string(column.type) +
@@ -359,7 +356,7 @@ Status AppendIndexKey(const IndexKeyColumn& column, const Value& value,
       }
       // Stored form: Data1 (u32), Data2, Data3 (u16) little-endian; the key takes text order.
       const auto& b = g->bytes;
-      const uint8_t text_order[16] = {b[3], b[2], b[1], b[0], b[5],  b[4],  b[7],  b[6],
+      const uint8_t text_order[16] = {b[3], b[2], b[1],  b[0],  b[5],  b[4],  b[7],  b[6],
                                       b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]};
       AppendBinary(text_order, asc, key);
       break;

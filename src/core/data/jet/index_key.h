@@ -44,7 +44,7 @@ namespace quorvane::jet {
 
 // One column of an index, as its key encodes it.
 struct IndexKeyColumn {
-  uint8_t type = 0;          // a ColumnType code
+  uint8_t type = 0;  // a ColumnType code
   bool ascending = true;
   uint16_t sort_order = 0x0409;  // text and memo: the column's sort order (descriptor +11)
   uint8_t sort_version = 0;      // text and memo: descriptor +14; 0 = General as Access 2000

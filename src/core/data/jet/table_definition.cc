@@ -85,8 +85,7 @@ Status DecodeTableDefinition(std::span<const uint8_t> def, TableDefinition* out)
       uint16_t number = LoadU16(slot);
       if (number != kRealIndexNoColumn) {
         index.column_numbers.push_back(number);
-        index.ascending.push_back((slot[kRealIndexColumnFlagsOffset] & kIndexColumnAscending) !=
-                                  0);
+        index.ascending.push_back((slot[kRealIndexColumnFlagsOffset] & kIndexColumnAscending) != 0);
       }
     }
     index.usage_map = LoadU32(block.data() + kRealIndexUsageMapOffset);
@@ -139,8 +138,7 @@ Status DecodeTableDefinition(std::span<const uint8_t> def, TableDefinition* out)
     // the same name would make every lookup by name ambiguous.
     for (size_t j = i + 1; j < d.columns.size(); ++j) {
       if (NamesEqual(d.columns[i].name, d.columns[j].name)) {
-        return Status::Corruption("table definition has two columns named " +
-                                  d.columns[j].name);
+        return Status::Corruption("table definition has two columns named " + d.columns[j].name);
       }
     }
   }
@@ -169,8 +167,7 @@ Status ReadTableDefinition(PageFile& pages, uint32_t first, TableDefinition* out
     std::span<const uint8_t> bytes = page.bytes();
     // Every page of the chain is a TDEF page.
     if (bytes[0] != kPageTypeTableDefinition) {
-      return Status::Corruption("page " + std::to_string(next) +
-                                " is not a table definition page");
+      return Status::Corruption("page " + std::to_string(next) + " is not a table definition page");
     }
     chain.push_back(next);
     seen.insert(next);

@@ -62,8 +62,7 @@ Status DecodeUsageMap(std::span<const uint8_t> map, PageFile& pages, std::vector
                                   ", which is not a usage bitmap page");
       }
       s = AppendBitmapPages(page.bytes().subspan(kUsageBitmapPageHeaderSize),
-                            uint64_t{k} * kPagesPerUsageBitmapPage, pages.page_count(), clip,
-                            out);
+                            uint64_t{k} * kPagesPerUsageBitmapPage, pages.page_count(), clip, out);
       if (!s.ok()) return s;
     }
     // Bitmap pages listed out of order would list data pages out of order or twice.

@@ -109,8 +109,7 @@ class Verifier {
   // No page that a live table uses may be marked free: Access would hand it out again.
   void GlobalMap() {
     std::vector<uint32_t> free_pages;
-    if (Status s = ReadUsageMap(pages_, kGlobalMapPointer, &free_pages,
-                                UsageMapBounds::kClipAtEnd);
+    if (Status s = ReadUsageMap(pages_, kGlobalMapPointer, &free_pages, UsageMapBounds::kClipAtEnd);
         !s.ok()) {
       Add("", "", 1, "the global page map cannot be read: " + s.message());
       return;
@@ -123,8 +122,7 @@ class Verifier {
   }
 
  private:
-  void Add(const std::string& table, const std::string& index, uint32_t page,
-           std::string problem) {
+  void Add(const std::string& table, const std::string& index, uint32_t page, std::string problem) {
     report_->findings.push_back({table, index, page, std::move(problem)});
   }
 
@@ -160,8 +158,8 @@ class Verifier {
     }
   }
 
-  void Index(const std::string& name, const TableDefinition& d, size_t real,
-             const jet::Table* rows, const std::unordered_map<uint64_t, size_t>& row_of) {
+  void Index(const std::string& name, const TableDefinition& d, size_t real, const jet::Table* rows,
+             const std::unordered_map<uint64_t, size_t>& row_of) {
     ++report_->indexes;
     const RealIndex& index = d.real_indexes[real];
     const std::string label = IndexLabel(d, real);
@@ -202,9 +200,9 @@ class Verifier {
                          ", which the table does not have");
         return;
       }
-      key_columns.push_back(
-          {it->type, index.ascending[k], static_cast<uint16_t>(it->precision | (it->scale << 8)),
-           it->sort_version});
+      key_columns.push_back({it->type, index.ascending[k],
+                             static_cast<uint16_t>(it->precision | (it->scale << 8)),
+                             it->sort_version});
       cells.push_back(static_cast<size_t>(it - d.columns.begin()));
     }
     std::vector<Value> values(cells.size());
@@ -299,8 +297,8 @@ std::string FormatFinding(const Finding& f) {
   return s.empty() ? f.problem : s + ": " + f.problem;
 }
 
-Status VerifyDatabase(const std::string& path, const VerifyOptions& options,
-                      VerifyReport* report, Env& env) {
+Status VerifyDatabase(const std::string& path, const VerifyOptions& options, VerifyReport* report,
+                      Env& env) {
   *report = VerifyReport();
   DatabaseFile db;
   if (Status s = OpenDatabaseFile(env, path, &db); !s.ok()) {
@@ -310,8 +308,8 @@ Status VerifyDatabase(const std::string& path, const VerifyOptions& options,
   Verifier verifier(*db.pages, report);
   std::vector<CatalogEntry> catalog;
   if (Status s = ReadCatalog(*db.pages, &catalog); !s.ok()) {
-    report->findings.push_back({"MSysObjects", "", kCatalogDefinitionPage,
-                                "the catalog cannot be read: " + s.message()});
+    report->findings.push_back(
+        {"MSysObjects", "", kCatalogDefinitionPage, "the catalog cannot be read: " + s.message()});
     return Status::Ok();
   }
   std::map<uint32_t, std::string> claimed;  // TDEF page -> first table naming it
@@ -322,9 +320,8 @@ Status VerifyDatabase(const std::string& path, const VerifyOptions& options,
     if (page == kCatalogDefinitionPage) catalog_listed = true;
     if (const auto [it, fresh] = claimed.emplace(page, e.name); !fresh) {
       if (whole_file) {
-        report->findings.push_back({e.name, "", page,
-                                    "the catalog gives the table the definition page of " +
-                                        it->second});
+        report->findings.push_back(
+            {e.name, "", page, "the catalog gives the table the definition page of " + it->second});
       }
       continue;
     }
