@@ -6,20 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "core/data/jet/index.h"
 #include "test_support.h"
 
 namespace quorvane::jet::testing {
 namespace {
 
-std::string Hex(const std::vector<uint8_t>& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string s;
-  for (uint8_t b : bytes) {
-    s.push_back(kDigits[b >> 4]);
-    s.push_back(kDigits[b & 15]);
-  }
-  return s;
-}
+std::string Hex(const std::vector<uint8_t>& bytes) { return HexBytes(bytes); }
 
 Guid CountingGuid() {
   Guid g;

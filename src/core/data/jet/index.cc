@@ -15,20 +15,6 @@ uint32_t LoadBigEndian32(const uint8_t* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
 
-std::string Hex(std::span<const uint8_t> bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string s;
-  for (uint8_t b : bytes) {
-    s.push_back(kDigits[b >> 4]);
-    s.push_back(kDigits[b & 15]);
-  }
-  return s;
-}
-
-std::string RowText(RowLocation row) {
-  return std::to_string(row.page) + ":" + std::to_string(row.slot);
-}
-
 // Splits a whole leaf entry (or a node entry without its child page) into key and row.
 void SplitEntry(std::span<const uint8_t> entry, std::vector<uint8_t>* key, RowLocation* row) {
   const size_t key_size = entry.size() - kIndexRowPointerSize;
@@ -128,8 +114,8 @@ class Walker {
       if (!child_last.empty() && (child_last.size() != body ||
                                   !std::equal(child_last.begin(), child_last.end(), e.begin()))) {
         report_(number, "the node entry for child page " + std::to_string(child) + " holds " +
-                            Hex(std::span(e.data(), body)) + " but the child's last entry is " +
-                            Hex(child_last));
+                            HexBytes(std::span(e.data(), body)) +
+                            " but the child's last entry is " + HexBytes(child_last));
       }
     }
     if (view.tail != 0) {
@@ -187,6 +173,20 @@ class Walker {
 };
 
 }  // namespace
+
+std::string HexBytes(std::span<const uint8_t> bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string s;
+  for (uint8_t b : bytes) {
+    s.push_back(kDigits[b >> 4]);
+    s.push_back(kDigits[b & 15]);
+  }
+  return s;
+}
+
+std::string RowText(RowLocation row) {
+  return std::to_string(row.page) + ":" + std::to_string(row.slot);
+}
 
 int CompareIndexEntries(const std::vector<uint8_t>& key_a, RowLocation row_a,
                         const std::vector<uint8_t>& key_b, RowLocation row_b) {

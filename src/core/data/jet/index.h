@@ -54,6 +54,10 @@ void WalkIndex(PageFile& pages, const TableDefinition& definition, const RealInd
                const std::vector<uint32_t>* map_pages, std::vector<IndexEntry>* entries,
                const IndexProblemSink& report);
 
+// Lower-case hex of `bytes`, and "page:slot" of a row: how findings show keys and rows.
+std::string HexBytes(std::span<const uint8_t> bytes);
+std::string RowText(RowLocation row);
+
 // Compares entries as Jet orders them: key bytes (unsigned, a shorter key first when it is the
 // other's prefix), then page, then slot.
 int CompareIndexEntries(const std::vector<uint8_t>& key_a, RowLocation row_a,

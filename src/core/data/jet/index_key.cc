@@ -157,11 +157,11 @@ Status AppendTextKey(std::string_view text, bool ascending, std::vector<uint8_t>
   for (char16_t unit : units) {
     if (unit > 0xFF) {
       key->resize(start);
-      return Status::NotSupported("text for an index key holds the character U+" + [](unsigned u) {
-        char b[8];
-        std::snprintf(b, sizeof b, "%04X", u);
-        return std::string(b);
-      }(unit) + ", whose General sort codes this engine does not carry");
+      char code[8];
+      std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(unit));
+      return Status::NotSupported("text for an index key holds the character U+" +
+                                  std::string(code) +
+                                  ", whose General sort codes this engine does not carry");
     }
     const CharCode& c = kGeneralCodes[unit];
     const size_t position = main_characters;

@@ -25,20 +25,6 @@ constexpr uint32_t kGlobalMapPointer = (1u << 8) | 0u;
 // up the rest.
 constexpr size_t kMaxFindingsPerKind = 10;
 
-std::string Hex(std::span<const uint8_t> bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string s;
-  for (uint8_t b : bytes) {
-    s.push_back(kDigits[b >> 4]);
-    s.push_back(kDigits[b & 15]);
-  }
-  return s;
-}
-
-std::string RowText(RowLocation row) {
-  return std::to_string(row.page) + ":" + std::to_string(row.slot);
-}
-
 uint64_t RowKey(RowLocation row) { return (uint64_t{row.page} << 16) | row.slot; }
 
 // Findings of one index, capped per kind of problem.
@@ -226,7 +212,7 @@ class Verifier {
       const auto it = row_of.find(RowKey(e.row));
       if (it == row_of.end()) {
         findings.Add("dangling", e.leaf_page,
-                     "the entry " + Hex(e.key) + " points to row " + RowText(e.row) +
+                     "the entry " + HexBytes(e.key) + " points to row " + RowText(e.row) +
                          ", which is not a row of the table");
         continue;
       }
@@ -237,8 +223,8 @@ class Verifier {
       }
       if (key_of(r, &expected) && expected != e.key) {
         findings.Add("key", e.leaf_page,
-                     "the entry for row " + RowText(e.row) + " holds " + Hex(e.key) +
-                         " but the row's values give " + Hex(expected));
+                     "the entry for row " + RowText(e.row) + " holds " + HexBytes(e.key) +
+                         " but the row's values give " + HexBytes(expected));
       }
     }
     const bool ignore_nulls = (index.flags & kIndexFlagIgnoreNulls) != 0;
