@@ -54,8 +54,8 @@ struct IndexKeyColumn {
 // that column type (bool, int64_t, double, std::string UTF-8, Currency, DateTime, Guid, Bytes,
 // or Null). InvalidArgument when the value's kind does not fit the type or the number does not
 // fit the column's size; NotSupported for a type or sort order with no key encoding here, and
-// for text holding a character beyond U+00FF (whose codes this engine does not carry). On
-// failure *key is left as it was.
+// for text holding a character beyond U+FFFF (which has no General sort codes). On failure
+// *key is left as it was.
 [[nodiscard]] Status AppendIndexKey(const IndexKeyColumn& column, const Value& value,
                                     std::vector<uint8_t>* key);
 
