@@ -26,13 +26,6 @@ cmake -S "$root" -B "$build" -G Ninja \
   -DQUORVANE_WERROR="${QUORVANE_WERROR:-OFF}"
 cmake --build "$build"
 
-# jackcess-check compiles its checker on first use; do it once here, not in tests that run in
-# parallel. Without a mode it compiles, prints its usage and exits 2.
-jackcess="$root/../shared/tools/jackcess-check/jackcess-check"
-if [ -x "$jackcess" ]; then
-  JACKCESS_CHECK_CACHE="$build/jackcess-check" "$jackcess" >/dev/null 2>&1 || true
-fi
-
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 ctest --test-dir "$build" --output-on-failure -j "$jobs"

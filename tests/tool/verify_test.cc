@@ -28,11 +28,13 @@ bool HaveJackcess() {
   return FileExists(QUORVANE_JACKCESS_CHECK) && RunProcess({"java", "-version"}).exit_code == 0;
 }
 
-// jackcess-check with its compiled classes in the build folder (test.sh compiles them once,
-// before the tests run in parallel).
+// jackcess-check with its compiled classes in the build folder. It compiles them on first use;
+// a run without a mode, under a lock, does that once for tests that run in parallel, and is
+// quick once they are there.
 Outcome Jackcess(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{"env", "JACKCESS_CHECK_CACHE=" QUORVANE_JACKCESS_CACHE,
-                                QUORVANE_JACKCESS_CHECK};
+  const std::string cache = "JACKCESS_CHECK_CACHE=" QUORVANE_JACKCESS_CACHE;
+  RunProcess({"flock", QUORVANE_JACKCESS_CACHE ".lock", "env", cache, QUORVANE_JACKCESS_CHECK});
+  std::vector<std::string> argv{"env", cache, QUORVANE_JACKCESS_CHECK};
   argv.insert(argv.end(), args.begin(), args.end());
   return RunProcess(argv);
 }
