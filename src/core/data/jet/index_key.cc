@@ -368,6 +368,13 @@ Status WrongKind(uint8_t type) {
 
 }  // namespace
 
+IndexKeyColumn KeyColumnOf(const Column& column, bool ascending) {
+  // Descriptor bytes 11 and 12 hold a text column's sort order where a numeric column keeps
+  // its precision and scale.
+  return {column.type, ascending, static_cast<uint16_t>(column.precision | (column.scale << 8)),
+          column.sort_version};
+}
+
 bool IsIndexableType(uint8_t type) {
   switch (static_cast<ColumnType>(type)) {
     case ColumnType::kBoolean:

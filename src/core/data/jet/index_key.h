@@ -50,6 +50,10 @@ struct IndexKeyColumn {
   uint8_t sort_version = 0;      // text and memo: descriptor +14; 0 = General as Access 2000
 };
 
+// The key form of table column `column` (its type, and for text its sort order from the
+// descriptor), ascending or descending as the index's column slot says.
+IndexKeyColumn KeyColumnOf(const Column& column, bool ascending);
+
 // Appends the key segment of `value` in `column` to *key. `value` is what ReadTable gives for
 // that column type (bool, int64_t, double, std::string UTF-8, Currency, DateTime, Guid, Bytes,
 // or Null). InvalidArgument when the value's kind does not fit the type or the number does not

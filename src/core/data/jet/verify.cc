@@ -186,9 +186,7 @@ class Verifier {
                          ", which the table does not have");
         return;
       }
-      key_columns.push_back({it->type, index.ascending[k],
-                             static_cast<uint16_t>(it->precision | (it->scale << 8)),
-                             it->sort_version});
+      key_columns.push_back(KeyColumnOf(*it, index.ascending[k]));
       cells.push_back(static_cast<size_t>(it - d.columns.begin()));
     }
     std::vector<Value> values(cells.size());
