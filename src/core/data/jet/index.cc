@@ -51,6 +51,7 @@ class Walker {
   // row pointer), or stays empty when there is none to tell.
   void Visit(uint32_t number, size_t depth, std::vector<uint8_t>* last) {
     last->clear();
+    if (over_budget_) return;
     // A tree of N pages is at most N levels deep; deeper means a cycle through other routes.
     if (depth > pages_.page_count() || depth > kMaxDepth) {
       report_(number, "the index tree is deeper than its pages allow");
@@ -98,6 +99,17 @@ class Walker {
       if (leaf_depth_ != depth) report_(number, "the leaf lies at another depth than the others");
       if (view.tail != 0) report_(number, "the leaf names a tail page");
       for (const std::vector<uint8_t>& e : view.entries) {
+        // Shared prefixes let a crafted page expand many times over; past the budget the
+        // rest of the tree is left unread rather than memory exhausted.
+        held_ += e.size() + sizeof(IndexEntry);
+        if (held_ > kMaxHeldBytes) {
+          if (!over_budget_)
+            report_(number,
+                    "the index's entries exceed what one walk holds; the rest of the tree was not "
+                    "read");
+          over_budget_ = true;
+          return;
+        }
         IndexEntry entry;
         SplitEntry(e, &entry.key, &entry.row);
         entry.leaf_page = number;
@@ -160,6 +172,7 @@ class Walker {
   }
 
   static constexpr size_t kMaxDepth = 64;
+  static constexpr size_t kMaxHeldBytes = size_t{512} << 20;
   static constexpr size_t kNoDepth = static_cast<size_t>(-1);
 
   PageFile& pages_;
@@ -170,6 +183,8 @@ class Walker {
   std::unordered_set<uint32_t> visited_;
   std::vector<std::vector<LevelPage>> levels_;
   size_t leaf_depth_ = kNoDepth;
+  size_t held_ = 0;
+  bool over_budget_ = false;
 };
 
 }  // namespace

@@ -49,7 +49,8 @@ using IndexProblemSink = std::function<void(uint32_t page, const std::string& pr
 // page ascend (key bytes, then row); each node entry equals its child's last entry; the
 // free-space field matches the entries; leaves all lie at one depth; and each level's pages
 // are chained by their previous and next fields in tree order. Every problem goes to `report`;
-// the walk goes on wherever the damage leaves a way.
+// the walk goes on wherever the damage leaves a way. It holds at most 512 MiB of entries (shared
+// prefixes let a crafted page expand many times over); past that it reports so and stops.
 void WalkIndex(PageFile& pages, const TableDefinition& definition, const RealIndex& index,
                const std::vector<uint32_t>* map_pages, std::vector<IndexEntry>* entries,
                const IndexProblemSink& report);

@@ -215,7 +215,7 @@ class Verifier {
         continue;
       }
       const size_t r = it->second;
-      if (seen[r]++ == 1) {
+      if (seen[r] < 2 && ++seen[r] == 2) {
         findings.Add("duplicate", e.leaf_page,
                      "row " + RowText(e.row) + " has more than one entry");
       }
