@@ -25,6 +25,21 @@ void TopLevelWindow::closeEvent(QCloseEvent* event) {
   if (on_close_request_) on_close_request_(this);
 }
 
+PushButton::PushButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
+
+void PushButton::keyPressEvent(QKeyEvent* event) {
+  // Qt lets Enter press only a dialog's default buttons; here it presses the focused button.
+  // With Ctrl, Alt or Shift it is some other command and passes on.
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    // Held down, the key presses once, as Space does.
+    if (!event->isAutoRepeat()) click();
+    event->accept();
+    return;
+  }
+  QPushButton::keyPressEvent(event);
+}
+
 DataSourceBar::DataSourceBar(const QString& caption, QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::NoFocus);
   auto* layout = new QHBoxLayout(this);

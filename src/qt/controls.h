@@ -1,9 +1,11 @@
 // The widgets behind the design's control kinds that plain Qt widgets do not cover: the
-// top-level window (a close becomes a report, not a close), the data source's navigation bar
-// and the drop-down room list with its three click parts.
+// top-level window (a close becomes a report, not a close), the push button that Enter
+// presses, the data source's navigation bar and the drop-down room list with its three click
+// parts.
 #pragma once
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -29,6 +31,17 @@ class TopLevelWindow : public QWidget {
  private:
   std::string name_;
   std::function<void(TopLevelWindow*)> on_close_request_;
+};
+
+// A push button that Enter, on the main keys or the keypad, presses while it has the focus,
+// as Space does. Enter anywhere else in the window presses no button: neither is a default
+// button.
+class PushButton : public QPushButton {
+ public:
+  PushButton(const QString& text, QWidget* parent);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The ADO data control's look: first/previous buttons, the caption, next/last buttons. Purely

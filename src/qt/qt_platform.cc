@@ -139,6 +139,7 @@ int QtPlatform::Run() {
   // Windows destroyed by the core are deleted later; do it now, while the web engine that
   // their views use still runs, so its processes end with the program.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ReleaseWebProfiles();
   return exit_status_;
 }
 
@@ -240,8 +241,8 @@ bool QtPlatform::CreateWindow(const frame::WindowDesign& design) {
         }
         break;
       case ControlKind::kButton: {
-        auto* button = new QPushButton(ToQString(c.text), top);
-        // Neither the default nor the cancel button: Enter and Esc press no button.
+        auto* button = new PushButton(ToQString(c.text), top);
+        // Neither the default nor the cancel button: Enter and Esc elsewhere press no button.
         button->setAutoDefault(false);
         button->setDefault(false);
         QObject::connect(
@@ -289,7 +290,7 @@ bool QtPlatform::CreateWindow(const frame::WindowDesign& design) {
         break;
       }
       case ControlKind::kWebView:
-        widget = CreateWebView(top);
+        widget = CreateWebView(top, c.web_view_role);
         // Without the web module the window cannot be what the program asked for.
         if (widget == nullptr) {
           delete top;

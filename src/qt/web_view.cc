@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "qt/web_module.h"
+#include "qt/web_profiles.h"
 
 // Qt Gui's own hook for the application-wide share context (what Qt WebEngine sets up when it
 // is initialized before the application exists, which a module loaded later cannot be).
@@ -30,6 +31,7 @@ struct WebModule {
   void* handle = nullptr;
   QuorvaneWebCreateView create_view = nullptr;
   QuorvaneWebNavigate navigate = nullptr;
+  QuorvaneWebReleaseProfiles release_profiles = nullptr;
 };
 
 WebModule& Module() {
@@ -121,27 +123,35 @@ bool LoadWebModule() {
     auto create_view =
         reinterpret_cast<QuorvaneWebCreateView>(dlsym(handle, kQuorvaneWebCreateView));
     auto navigate = reinterpret_cast<QuorvaneWebNavigate>(dlsym(handle, kQuorvaneWebNavigate));
-    if (create_view == nullptr || navigate == nullptr) {
+    auto release_profiles =
+        reinterpret_cast<QuorvaneWebReleaseProfiles>(dlsym(handle, kQuorvaneWebReleaseProfiles));
+    if (create_view == nullptr || navigate == nullptr || release_profiles == nullptr) {
       std::fprintf(stderr, "quorvane: %s is not the web module\n", qPrintable(path));
       dlclose(handle);
       return false;
     }
-    module = WebModule{handle, create_view, navigate};
+    module = WebModule{handle, create_view, navigate, release_profiles};
     return true;
   }
   std::fprintf(stderr, "quorvane: no web module at %s\n", qPrintable(candidates.join(", ")));
   return false;
 }
 
-QWidget* CreateWebView(QWidget* parent) {
+QWidget* CreateWebView(QWidget* parent, frame::WebViewRole role) {
   if (!LoadWebModule()) return nullptr;
-  QWidget* view = Module().create_view(parent);
+  const WebViewKind kind =
+      role == frame::WebViewRole::kBanner ? WebViewKind::kBanner : WebViewKind::kChat;
+  QWidget* view = Module().create_view(parent, static_cast<int>(kind));
   if (view != nullptr) new NavigationTurn(view);
   return view;
 }
 
 void NavigateWebView(QWidget* view, const QString& address) {
   NavigationTurn::Of(view)->Navigate(address);
+}
+
+void ReleaseWebProfiles() {
+  if (Module().release_profiles != nullptr) Module().release_profiles();
 }
 
 }  // namespace quorvane::qt

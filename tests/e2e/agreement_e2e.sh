@@ -6,6 +6,8 @@
 #   agree     the agreement window shows maximized with the agreement text and no web engine
 #             running; I AGREE stores the flag and the main window follows; closing it ends the
 #             program with status 0 and leaves no web engine process behind
+#   keyboard  Enter in the agreement text makes a new line and Esc does nothing; Tab takes the
+#             focus to I AGREE, where the keypad's Enter presses it: the main window follows
 #   disagree  I DISAGREE ends the program with status 0 and the file byte-identical
 #   close     the close box of the agreement window does the same
 #   error     DESCRIPTION has an empty CKSUM table: the run-time error report shows before any
@@ -20,11 +22,25 @@ screenshot=${5:-}
 
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 
-export XDG_DATA_HOME="$work/data"
+export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
 database="$XDG_DATA_HOME/quorvane/Tessaly.mdb"
 mkdir -p "$(dirname "$database")"
 "$quorvane_db" create "$description" "$database" >/dev/null || fail "quorvane-db create failed"
 cp "$database" "$work/original.mdb"
+
+# The agreement text in the database, with its line breaks as the text box shows them.
+agreement_text() {
+  "$quorvane_db" export "$database" |
+    sed -n 's/^ *"agreement": "\(.*\)",$/\1/p' | sed 's/\\r//g; s/\\n/\n/g'
+}
+
+# The text of the focused text box: all of it selected, copied and read back.
+text_shown() {
+  sleep 0.3
+  xdotool key --clearmodifiers ctrl+a ctrl+c
+  sleep 0.3
+  timeout 5 xclip -o -selection clipboard 2>/dev/null | tr -d '\r'
+}
 
 start_program
 if [ "$case_name" = error ]; then
@@ -45,14 +61,10 @@ agreement=$(agreement_window) || exit 1
 
 case "$case_name" in
   agree)
-    # The caret starts in the agreement text: select it all and read it back.
+    # The caret starts in the agreement text.
     xdotool windowactivate --sync "$agreement" >/dev/null 2>&1
-    sleep 0.3
-    xdotool key --clearmodifiers ctrl+a ctrl+c
-    sleep 0.3
-    shown=$(timeout 5 xclip -o -selection clipboard 2>/dev/null | tr -d '\r')
-    expected=$("$quorvane_db" export "$database" |
-      sed -n 's/^ *"agreement": "\(.*\)",$/\1/p' | sed 's/\\r//g; s/\\n/\n/g')
+    shown=$(text_shown)
+    expected=$(agreement_text)
     [ -n "$expected" ] || fail "could not read the agreement text from the database"
     [ "$shown" = "$expected" ] || fail "the agreement window shows '$shown', expected '$expected'"
     [ -z "$(web_engine_processes)" ] || fail "the web engine runs before the main window loads"
@@ -67,6 +79,27 @@ case "$case_name" in
     "$quorvane_db" export "$database" | grep -q '"accepted": true' ||
       fail "I AGREE did not store the acceptance"
     sleep 2
+    close_until_exit "$main" "the program did not end when its main window was closed"
+    [ "$status" = 0 ] || fail "exit status $status after closing the main window"
+    ;;
+  keyboard)
+    expected=$(agreement_text)
+    [ -n "$expected" ] || fail "could not read the agreement text from the database"
+    xdotool windowactivate --sync "$agreement" >/dev/null 2>&1
+    sleep 0.3
+    # The caret starts at the beginning of the text.
+    xdotool key --clearmodifiers Return Escape
+    shown=$(text_shown)
+    [ "$shown" = $'\n'"$expected" ] || fail "after Enter and Esc the text is '$shown'"
+    kill -0 "$pid" 2>/dev/null || fail "Enter or Esc in the text ended the program"
+    if xdotool search --onlyvisible --name '^Quorvane - Version 1\.0$' >/dev/null 2>&1; then
+      fail "Enter or Esc in the text opened the main window"
+    fi
+    cmp -s "$database" "$work/original.mdb" || fail "Enter or Esc in the text changed the file"
+    xdotool key --clearmodifiers Tab KP_Enter
+    main=$(find_window 60 'Quorvane - Version 1\.0') || fail "keypad Enter on I AGREE opened no main window"
+    "$quorvane_db" export "$database" | grep -q '"accepted": true' ||
+      fail "keypad Enter on I AGREE did not store the acceptance"
     close_until_exit "$main" "the program did not end when its main window was closed"
     [ "$status" = 0 ] || fail "exit status $status after closing the main window"
     ;;

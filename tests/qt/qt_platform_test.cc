@@ -290,16 +290,80 @@ class QtPlatformTest : public QObject {
     QTRY_COMPARE(QApplication::focusWidget(), text);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(agree));
-    // Neither Enter nor Esc presses a button, not even the focused one.
-    QTest::keyClick(agree, Qt::Key_Return);
-    QTest::keyClick(agree, Qt::Key_Enter);
-    QTest::keyClick(agree, Qt::Key_Escape);
-    QVERIFY(sink_.events.empty());
     QVERIFY(!agree->isDefault() && !agree->autoDefault());
     QVERIFY(!disagree->isDefault() && !disagree->autoDefault());
     QTest::keyClick(agree, Qt::Key_Tab);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(disagree));
     QCOMPARE(top->findChild<QWidget*>("ADOAgree")->focusPolicy(), Qt::NoFocus);
+  }
+
+  // A key where the user's Tabs from the start put the focus: Enter presses the focused
+  // button, on the main keys or the keypad, and only without Ctrl, Alt or Shift; in the text
+  // it makes a new line; Esc presses nothing anywhere.
+  void keysWhereTheFocusIs_data() {
+    QTest::addColumn<int>("tabs");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("text");
+    const QStringList agree{"Click UserAgreement/AgreeBtn 0"};
+    const QStringList disagree{"Click UserAgreement/DisagreeBtn 0"};
+    const QStringList edited{"TextEdited UserAgreement/AgreeText"};
+    const int keypad = Qt::KeypadModifier;
+    // clang-format off
+    QTest::newRow("Enter on I AGREE")        << 1 << int(Qt::Key_Return) << 0 << agree << "text";
+    QTest::newRow("keypad Enter on I AGREE") << 1 << int(Qt::Key_Enter) << keypad << agree << "text";
+    QTest::newRow("Space on I AGREE")        << 1 << int(Qt::Key_Space) << 0 << agree << "text";
+    QTest::newRow("Enter on I DISAGREE")     << 2 << int(Qt::Key_Return) << 0 << disagree << "text";
+    QTest::newRow("keypad Enter on I DISAGREE") << 2 << int(Qt::Key_Enter) << keypad << disagree << "text";
+    QTest::newRow("Ctrl+Enter on I AGREE")   << 1 << int(Qt::Key_Return) << int(Qt::ControlModifier)
+                                             << QStringList() << "text";
+    QTest::newRow("Shift+Enter on I AGREE")  << 1 << int(Qt::Key_Return) << int(Qt::ShiftModifier)
+                                             << QStringList() << "text";
+    QTest::newRow("Esc on I AGREE")          << 1 << int(Qt::Key_Escape) << 0 << QStringList() << "text";
+    QTest::newRow("Esc on I DISAGREE")       << 2 << int(Qt::Key_Escape) << 0 << QStringList() << "text";
+    QTest::newRow("Enter in the text")       << 0 << int(Qt::Key_Return) << 0 << edited << "text\n";
+    QTest::newRow("keypad Enter in the text") << 0 << int(Qt::Key_Enter) << keypad << edited << "text\n";
+    QTest::newRow("Esc in the text")         << 0 << int(Qt::Key_Escape) << 0 << QStringList() << "text";
+    // clang-format on
+  }
+  void keysWhereTheFocusIs() {
+    QFETCH(int, tabs);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QStringList, events);
+    QFETCH(QString, text);
+    QVERIFY(ShowAgreement() != nullptr);
+    auto* box = ControlOf<QPlainTextEdit>("UserAgreement", "AgreeText");
+    QVERIFY(box != nullptr);
+    QVERIFY(platform_->SetText("UserAgreement", "AgreeText", "text"));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box));
+    box->moveCursor(QTextCursor::End);
+    for (int i = 0; i < tabs; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus != nullptr);
+    const QString focused = focus->objectName();
+    QTest::keyClick(focus, static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(Events(sink_), events);
+    QCOMPARE(box->toPlainText(), text);
+    // The key moved no focus, whatever it did.
+    QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+  }
+
+  // Held down, Enter presses the button once, as Space does: the repeats press nothing.
+  void heldEnterPressesOnce() {
+    QVERIFY(ShowAgreement() != nullptr);
+    auto* agree = ControlOf<QPushButton>("UserAgreement", "AgreeBtn");
+    QVERIFY(agree != nullptr);
+    agree->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(agree));
+    for (const bool repeat : {false, true, true}) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r", repeat);
+      QApplication::sendEvent(agree, &press);
+    }
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(agree, &release);
+    QCOMPARE(Events(sink_), QStringList({"Click UserAgreement/AgreeBtn 0"}));
   }
 
   // The press on I AGREE takes the focus from the text box and repaints at once; the text
@@ -599,6 +663,7 @@ class QtPlatformTest : public QObject {
     QTest::addColumn<QString>("how");
     QTest::newRow("OK") << "ok";
     QTest::newRow("Enter") << "enter";
+    QTest::newRow("keypad Enter") << "keypad enter";
     QTest::newRow("Esc") << "esc";
     QTest::newRow("close box") << "close";
   }
@@ -616,6 +681,7 @@ class QtPlatformTest : public QObject {
       icon_less = box->icon() == QMessageBox::NoIcon;
       if (how == "ok") QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
       if (how == "enter") QTest::keyClick(box, Qt::Key_Return);
+      if (how == "keypad enter") QTest::keyClick(box, Qt::Key_Enter, Qt::KeypadModifier);
       if (how == "esc") QTest::keyClick(box, Qt::Key_Escape);
       if (how == "close") box->close();
     });
@@ -663,6 +729,10 @@ class QtPlatformTest : public QObject {
 };
 
 int main(int argc, char** argv) {
+  // The chat view keeps its storage under these: nothing of a test run lands in the home folder.
+  QTemporaryDir folders;
+  qputenv("XDG_DATA_HOME", folders.filePath("data").toUtf8());
+  qputenv("XDG_CACHE_HOME", folders.filePath("cache").toUtf8());
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);

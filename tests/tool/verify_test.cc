@@ -24,21 +24,6 @@ std::string Advice(const std::string& mdb) {
          " > tessaly.json', then 'quorvane-db create tessaly.json " + mdb + "'";
 }
 
-bool HaveJackcess() {
-  return FileExists(QUORVANE_JACKCESS_CHECK) && RunProcess({"java", "-version"}).exit_code == 0;
-}
-
-// jackcess-check with its compiled classes in the build folder. It compiles them on first use;
-// a run without a mode, under a lock, does that once for tests that run in parallel, and is
-// quick once they are there.
-Outcome Jackcess(const std::vector<std::string>& args) {
-  const std::string cache = "JACKCESS_CHECK_CACHE=" QUORVANE_JACKCESS_CACHE;
-  RunProcess({"flock", QUORVANE_JACKCESS_CACHE ".lock", "env", cache, QUORVANE_JACKCESS_CHECK});
-  std::vector<std::string> argv{"env", cache, QUORVANE_JACKCESS_CHECK};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return RunProcess(argv);
-}
-
 #define REQUIRE_JACKCESS()                                                              \
   do {                                                                                  \
     if (!HaveJackcess())                                                                \
@@ -121,6 +106,15 @@ TEST_F(ToolVerify, CreatedFilesAreCleanForBothReaders) {
    "rooms": [{"name": "The Lobby", "url": "https://chat.example.com/lobby"},
              {"name": "Reading Garden", "url": "https://chat.example.com/garden"}]})";
   const std::string sample = ReadFile(QUORVANE_SOURCE_DIR "/data/sample-database.json");
+  // A text index over 100 000 rows takes a tree of several levels; non-Latin-1 names too.
+  json indexed = json::parse(R"({"tables": [{"name": "Rooms", "columns": [
+      {"name": "Name", "type": "text", "size": 60}, {"name": "N", "type": "long"}],
+    "indexes": [{"name": "PrimaryKey", "columns": ["N"], "primary": true, "unique": true},
+                {"name": "ByName", "columns": ["Name"]}], "rows": []}]})");
+  for (int i = 0; i < 100000; ++i) {
+    indexed["tables"][0]["rows"].push_back(
+        {"Room " + std::to_string(i % 9973) + (i % 3 == 0 ? " \u0416\u4e2d" : " caf\u00e9"), i});
+  }
   const struct {
     const char* name;
     std::string description;

@@ -71,16 +71,18 @@ inline constexpr uint8_t kLogicalIndexForeignKey = 0x02;
 //      1      1   0x01
 //      2      2   free space = page size − 0x1E0 − bytes of entry data
 //      4      4   the table's TDEF page
-//      8      4   previous page on the same level, 0 = none
-//     12      4   next page on the same level, 0 = none
-//     16      4   node pages: the tail, a last child page that has no entry of its own here
-//                 (its entries sort after every entry of this node), 0 = none; leaves: 0
-//                 (no fixture has a node page: node forms are those Jackcess reads and writes)
-//     20      2   prefix length: the first entry's first n bytes, which every later entry on
+//      8      4   0
+//     12      4   previous page on the same level, 0 = none
+//     16      4   next page on the same level, 0 = none
+//     20      4   node pages with two or more children: the last child (the tail), whose
+//                 entry is not stored on the node; it is the tail's own last entry. Leaves,
+//                 and nodes with one child: 0. (No fixture has a node page: these are the
+//                 forms Jackcess reads and writes, whose Jet 4 offsets are 12, 16, 20, 24, 27.)
+//     24      2   prefix length: the first entry's first n bytes, which every later entry on
 //                 the page shares and does not store
-//     22      5   0
-//   0x1B    453   entry bitmap: bit i set = an entry ends i bytes after 0x1E0, where the next
-//                 one starts (bit i of byte i / 8, least significant first)
+//     26      1   0
+//   0x1B    453   entry bitmap: bit i set = an entry ends i bytes after 0x1E0 (bit i of byte
+//                 i / 8, least significant first)
 //   0x1E0    ...  entry data, entries one after another in key order
 //
 // The first entry on a page is stored whole; each later one without the prefix. Bitmap bits
@@ -89,7 +91,7 @@ inline constexpr uint8_t kLogicalIndexForeignKey = 0x02;
 // Leaf entry:  key bytes, then the row it indexes as a big-endian 3-byte page and a 1-byte slot.
 // Node entry:  the last entry of its child page (key and row pointer), then the child's page
 //              number as a big-endian u32. Children are the entries' pages in entry order, then
-//              the tail if there is one.
+//              the tail (offset 20), whose entry is implied.
 // The prefix may reach into the row pointer (never into its slot byte) when the keys agree.
 //
 // Keys: see index_key.h. Entries on each level are in ascending order of their bytes, ties
@@ -98,10 +100,10 @@ inline constexpr uint8_t kPageTypeIndexNode = 0x03;
 inline constexpr uint8_t kPageTypeIndexLeaf = 0x04;
 inline constexpr size_t kIndexPageFreeSpaceOffset = 2;
 inline constexpr size_t kIndexPageOwnerOffset = 4;
-inline constexpr size_t kIndexPagePrevOffset = 8;
-inline constexpr size_t kIndexPageNextOffset = 12;
-inline constexpr size_t kIndexPageTailOffset = 16;
-inline constexpr size_t kIndexPagePrefixLengthOffset = 20;
+inline constexpr size_t kIndexPagePrevOffset = 12;
+inline constexpr size_t kIndexPageNextOffset = 16;
+inline constexpr size_t kIndexPageTailOffset = 20;
+inline constexpr size_t kIndexPagePrefixLengthOffset = 24;
 inline constexpr size_t kIndexPageBitmapOffset = 0x1B;
 inline constexpr size_t kIndexPageEntriesOffset = 0x1E0;
 inline constexpr size_t kIndexPageBitmapSize = kIndexPageEntriesOffset - kIndexPageBitmapOffset;
