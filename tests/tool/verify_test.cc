@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/data/jet/header.h"
 #include "core/data/jet/jet.h"
+#include "core/data/jet/table_definition.h"
 #include "index_damages.h"
 #include "process.h"
 
@@ -198,6 +200,81 @@ TEST_F(ToolVerify, SaysOkWithWhatItRead) {
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(run.out.starts_with(mdb + ": OK, ")) << run.out;
   EXPECT_NE(run.out.find(" tables, "), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace quorvane::db::testing
+
+namespace quorvane::db::testing {
+namespace {
+
+// The root of index `name` of table `table` in `mdb`, read with the engine's own reader.
+uint32_t IndexRoot(const std::string& mdb, const std::string& table, const std::string& name) {
+  jet::Table t;
+  EXPECT_TRUE(jet::ReadTable(mdb, table, &t).ok());
+  jet::DatabaseFile db;
+  EXPECT_TRUE(jet::OpenDatabaseFile(jet::Env::Default(), mdb, &db).ok());
+  jet::TableDefinition d;
+  EXPECT_TRUE(jet::ReadTableDefinition(*db.pages, t.definition_page, &d).ok());
+  for (const jet::LogicalIndex& l : d.logical_indexes) {
+    if (l.name == name) return d.real_indexes.at(l.real_index).root_page;
+  }
+  ADD_FAILURE() << "no index " << name;
+  return 0;
+}
+
+uint32_t BigEndian32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+TEST_F(ToolVerify, NodePageDamageInACreatedTreeIsFoundByBothReaders) {
+  REQUIRE_JACKCESS();
+  json d = json::parse(R"({"tables": [{"name": "Rooms", "columns": [
+      {"name": "Name", "type": "text", "size": 60}],
+    "indexes": [{"name": "ByName", "columns": ["Name"]}], "rows": []}]})");
+  for (int i = 0; i < 20000; ++i) d["tables"][0]["rows"].push_back({"Room " + std::to_string(i)});
+  const std::string mdb = Create("tree", d.dump());
+  const uint32_t root = IndexRoot(mdb, "Rooms", "ByName");
+  const std::vector<uint8_t> clean = ReadBytes(mdb);
+  const size_t node = size_t{root} * jet::kPageSize;
+  ASSERT_EQ(clean[node], jet::kPageTypeIndexNode) << "the tree has one level only";
+  // The first node entry ends at the first bitmap bit; its last 4 bytes name the first leaf.
+  size_t first_end = 0;
+  while ((clean[node + jet::kIndexPageBitmapOffset + first_end / 8] & (1u << (first_end % 8))) ==
+         0) {
+    ++first_end;
+  }
+  const size_t first_entry = node + jet::kIndexPageEntriesOffset;
+  const uint32_t first_leaf = BigEndian32(&clean[first_entry + first_end - 4]);
+  ExpectCleanForBoth(mdb);
+
+  struct Case {
+    const char* name;
+    size_t offset;
+    uint8_t value;
+    std::string finding;
+  };
+  const Case kCases[] = {
+      {"a key byte of a node entry", first_entry + 2,
+       static_cast<uint8_t>(clean[first_entry + 2] ^ 1),
+       "page " + std::to_string(root) + ": the node entry for child page " +
+           std::to_string(first_leaf) + " holds"},
+      {"a leaf's next link cut", size_t{first_leaf} * jet::kPageSize + jet::kIndexPageNextOffset, 0,
+       "page " + std::to_string(first_leaf) + ": the next-page field says 0"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bytes = clean;
+    bytes[c.offset] = c.value;
+    if (c.value == 0) std::fill_n(bytes.begin() + static_cast<ptrdiff_t>(c.offset), 4, 0);
+    WriteBytes(mdb, bytes);
+    const Outcome ours = Db({"verify", mdb});
+    EXPECT_EQ(ours.exit_code, 1);
+    EXPECT_NE(ours.out.find("table Rooms, index ByName, " + c.finding), std::string::npos)
+        << ours.out;
+    const Outcome check = Jackcess({"check", mdb});
+    EXPECT_EQ(check.exit_code, 1) << check.out << check.err;
+  }
 }
 
 }  // namespace
