@@ -208,6 +208,9 @@ TEST_P(CreatedFileTest, JackcessSeesWhatAnAccessMadeFileHas) {
   const Outcome maps = Jackcess({"maps", file});
   EXPECT_EQ(maps.exit_code, 0) << maps.out << maps.err;
   EXPECT_NE(maps.out.find("RESULT: OK"), std::string::npos) << maps.out;
+  // Our strict reader agrees: every tree, entry and map clean.
+  const Outcome verify = Db({"verify", file});
+  EXPECT_EQ(verify.exit_code, 0) << verify.out << verify.err;
 
   // The other readers still read every table as we do.
   for (const std::string& table : Lines(tables.out)) {
@@ -346,6 +349,9 @@ TEST_F(ToolTest, AFileJackcessEditedReadsTheSameWithOurEngine) {
   EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
   EXPECT_NE(check.out.find("INDEX People#2[ByScore](Score:DOUBLE)"), std::string::npos)
       << check.out;
+  // The trees Jackcess rewrote, and the index on a double it added, walk clean for us too.
+  const Outcome verify = Db({"verify", file});
+  EXPECT_EQ(verify.exit_code, 0) << verify.out << verify.err;
   const Outcome ours = Db({"dump", file, "People"});
   const Outcome oracle = Oracle({file, "People"});
   ASSERT_EQ(ours.exit_code, 0) << ours.err;
