@@ -27,15 +27,15 @@ const std::string kEmptyAccessFile = QUORVANE_ACCESS_FIXTURES "/v2000-empty.mdb"
 const char* const kJavaLibraries[] = {"/usr/share/java/commons-lang3.jar",
                                       "/usr/share/java/commons-logging.jar"};
 
-#define REQUIRE_JACKCESS()                                                           \
-  do {                                                                               \
-    if (!HaveJackcess())                                                             \
-      QUORVANE_SKIP_OR_FAIL("jackcess-check, java or the commons jars missing ("     \
-                            QUORVANE_JACKCESS_CHECK ")");                            \
-    if (!FileExists(kEmptyAccessFile))                                               \
-      QUORVANE_SKIP_OR_FAIL("Access fixture missing: " + kEmptyAccessFile);          \
-    if (!FileExists(QUORVANE_JET_ORACLE))                                            \
-      QUORVANE_SKIP_OR_FAIL(std::string("no jet-oracle at ") + QUORVANE_JET_ORACLE); \
+#define REQUIRE_JACKCESS()                                                                   \
+  do {                                                                                       \
+    if (!HaveJackcess())                                                                     \
+      QUORVANE_SKIP_OR_FAIL(                                                                 \
+          "jackcess-check, java or the commons jars missing (" QUORVANE_JACKCESS_CHECK ")"); \
+    if (!FileExists(kEmptyAccessFile))                                                       \
+      QUORVANE_SKIP_OR_FAIL("Access fixture missing: " + kEmptyAccessFile);                  \
+    if (!FileExists(QUORVANE_JET_ORACLE))                                                    \
+      QUORVANE_SKIP_OR_FAIL(std::string("no jet-oracle at ") + QUORVANE_JET_ORACLE);         \
   } while (false)
 
 bool StartsWith(const std::string& s, const std::string& prefix) {
