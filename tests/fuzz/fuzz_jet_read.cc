@@ -1,6 +1,7 @@
 // libFuzzer target: any bytes as a database file, read through every public entry point
-// (table list, every table, the catalog), each table printed in the canonical form, then the
-// one in-place write on the first yes/no column found. Nothing may crash, hang, leak or read
+// (table list, every table, the catalog), each table printed in the canonical form, the whole-
+// file verify (every index tree, every map), then the one in-place write on the first yes/no
+// column found. Nothing may crash, hang, leak or read
 // out of bounds.
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quorvane::jet;
   MemEnv env;
   env.PutFile(kPath, std::vector<uint8_t>(data, data + size));
+  VerifyReport report;
+  if (VerifyDatabase(kPath, {}, &report, env).ok()) {
+    for (const Finding& f : report.findings) (void)FormatFinding(f);
+  }
   std::vector<std::string> names;
   if (!ListUserTables(kPath, &names, env).ok()) return 0;
   names.push_back("MSysObjects");

@@ -6,20 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "core/data/jet/index.h"
 #include "test_support.h"
 
 namespace quorvane::jet::testing {
 namespace {
 
-std::string Hex(const std::vector<uint8_t>& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string s;
-  for (uint8_t b : bytes) {
-    s.push_back(kDigits[b >> 4]);
-    s.push_back(kDigits[b & 15]);
-  }
-  return s;
-}
+std::string Hex(const std::vector<uint8_t>& bytes) { return HexBytes(bytes); }
 
 Guid CountingGuid() {
   Guid g;
@@ -70,6 +63,28 @@ TEST(IndexKey, SegmentsHaveAccessForms) {
                                                         "7f4a4c01010101800b068200"},
     {"NUL is ignored",                 kText,   true,  std::string("a\0b", 3), "7f4a4c0100"},
     {"two-byte code (digit-like)",     kText,   true,  std::string("\t"), "7f08030100"},
+    // Beyond Latin-1; expected keys as Jackcess builds them from its General legacy table.
+    {"Cyrillic",                       kText,   true,  std::string("\u0416\u0443\u043a"),
+                                                        "7f7938794d79400100"},
+    {"Cyrillic descending",            kText,   false, std::string("\u0416\u0443\u043a"),
+                                                        "8086c786b286bffeff00"},
+    {"CJK",                            kText,   true,  std::string("\u4e2d\u6587"),
+                                                        "7f9f3db6f60100"},
+    {"katakana: kana flags",           kText,   true,  std::string("\u30ab\u30bf\u30ab\u30ca"),
+                                        "7f7f0a7f1a7f0a7f22010101ff0280ff8000"},
+    {"hiragana, long mark",            kText,   true,
+     std::string("\u3072\u3089\u304c\u306a\u30fc"), "7f7f2b7f427f0a7f224a010202030101ff0280ff8000"},
+    {"hiragana descending",            kText,   false,
+     std::string("\u3072\u3089\u304c\u306a\u30fc"),
+     "8080d480bd80f580ddb5fefdfdfcfefe00fd7f007fff00"},
+    {"combining accent = precomposed", kText,   true,  std::string("e\u0301"), "7f51010e00"},
+    {"combining accent first",         kText,   true,  std::string("\u0301a"), "7f4a010c00"},
+    {"Greek with tonos",               kText,   true,
+     std::string("\u0395\u03bb\u03bb\u03ac\u03b4\u03b1"), "7f791079167916790c790f790c010202020500"},
+    {"digraph letter",                 kText,   true,  std::string("\u01c4"), "7f4f7801021400"},
+    {"two unprintables",               kText,   true,  std::string("a'b-c"),
+                                        "7f4a4c4d01010101800b0680800f068200"},
+    {"zero-width space",               kText,   true,  std::string("x\u200by"), "7f750813760100"},
     {"null ascending",                 kLong,   true,  Null{}, "00"},
     {"null descending",                kText,   false, Null{}, "ff"},
     {"yes ascending",                  kBool,   true,  true, "7f00"},
@@ -122,7 +137,7 @@ TEST(IndexKey, RefusesWhatItCannotEncodeAndLeavesTheKeyAlone) {
   };
   // clang-format off
   const Case kCases[] = {
-    {"character beyond Latin-1",  {kText, true},  std::string("\xD0\x96"),
+    {"character beyond U+FFFF",   {kText, true},  std::string("\xF0\x9F\x98\x80"),
                                   Status::Code::kNotSupported},
     {"other sort order",          {kText, true, 0x0419, 0}, std::string("a"),
                                   Status::Code::kNotSupported},

@@ -182,12 +182,12 @@ TEST(BuilderValidation, RefusesWhatJetCannotStore) {
          t[0].indexes = {{"PrimaryKey", {"Name", "Age"}, false, true}};
        },
        "index 'PrimaryKey', row 2: column 'Age' of the primary key is Null"},
-      {"indexed text beyond Latin-1",
+      {"indexed text beyond U+FFFF",
        [](auto& t) {
-         SetCell(t, 0, std::string("\xCE\xA9"));
+         SetCell(t, 0, std::string("\xF0\x9F\x98\x80"));
          t[0].indexes = {{"ByName", {"Name"}}};
        },
-       "index 'ByName', row 2: text for an index key holds the character U+03A9"},
+       "index 'ByName', row 2: text for an index key holds a character beyond U+FFFF"},
       {"index key longer than 1800 bytes",
        [](auto& t) {
          std::string accents;

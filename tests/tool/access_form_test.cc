@@ -23,36 +23,20 @@ namespace {
 using nlohmann::json;
 
 const std::string kJackcessDir = QUORVANE_SOURCE_DIR "/../shared/tools/jackcess-check";
-const std::string kJackcessCheck = kJackcessDir + "/jackcess-check";
 const std::string kEmptyAccessFile = QUORVANE_ACCESS_FIXTURES "/v2000-empty.mdb";
 const char* const kJavaLibraries[] = {"/usr/share/java/commons-lang3.jar",
                                       "/usr/share/java/commons-logging.jar"};
 
-bool HaveJackcess() {
-  for (const char* jar : kJavaLibraries) {
-    if (!FileExists(jar)) return false;
-  }
-  return FileExists(kJackcessCheck) && RunProcess({"javac", "-version"}).exit_code == 0;
-}
-
-#define REQUIRE_JACKCESS()                                                           \
-  do {                                                                               \
-    if (!HaveJackcess())                                                             \
-      QUORVANE_SKIP_OR_FAIL("jackcess-check, java or the commons jars missing (" +   \
-                            kJackcessCheck + ")");                                   \
-    if (!FileExists(kEmptyAccessFile))                                               \
-      QUORVANE_SKIP_OR_FAIL("Access fixture missing: " + kEmptyAccessFile);          \
-    if (!FileExists(QUORVANE_JET_ORACLE))                                            \
-      QUORVANE_SKIP_OR_FAIL(std::string("no jet-oracle at ") + QUORVANE_JET_ORACLE); \
+#define REQUIRE_JACKCESS()                                                                   \
+  do {                                                                                       \
+    if (!HaveJackcess())                                                                     \
+      QUORVANE_SKIP_OR_FAIL(                                                                 \
+          "jackcess-check, java or the commons jars missing (" QUORVANE_JACKCESS_CHECK ")"); \
+    if (!FileExists(kEmptyAccessFile))                                                       \
+      QUORVANE_SKIP_OR_FAIL("Access fixture missing: " + kEmptyAccessFile);                  \
+    if (!FileExists(QUORVANE_JET_ORACLE))                                                    \
+      QUORVANE_SKIP_OR_FAIL(std::string("no jet-oracle at ") + QUORVANE_JET_ORACLE);         \
   } while (false)
-
-Outcome Jackcess(const std::vector<std::string>& args) {
-  // The checker compiles itself on first use; keep that in the build folder.
-  setenv("JACKCESS_CHECK_CACHE", QUORVANE_BUILD_DIR "/jackcess-check", 1);
-  std::vector<std::string> argv = {kJackcessCheck};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return RunProcess(argv);
-}
 
 bool StartsWith(const std::string& s, const std::string& prefix) {
   return s.compare(0, prefix.size(), prefix) == 0;
@@ -224,6 +208,9 @@ TEST_P(CreatedFileTest, JackcessSeesWhatAnAccessMadeFileHas) {
   const Outcome maps = Jackcess({"maps", file});
   EXPECT_EQ(maps.exit_code, 0) << maps.out << maps.err;
   EXPECT_NE(maps.out.find("RESULT: OK"), std::string::npos) << maps.out;
+  // Our strict reader agrees: every tree, entry and map clean.
+  const Outcome verify = Db({"verify", file});
+  EXPECT_EQ(verify.exit_code, 0) << verify.out << verify.err;
 
   // The other readers still read every table as we do.
   for (const std::string& table : Lines(tables.out)) {
@@ -362,6 +349,9 @@ TEST_F(ToolTest, AFileJackcessEditedReadsTheSameWithOurEngine) {
   EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
   EXPECT_NE(check.out.find("INDEX People#2[ByScore](Score:DOUBLE)"), std::string::npos)
       << check.out;
+  // The trees Jackcess rewrote, and the index on a double it added, walk clean for us too.
+  const Outcome verify = Db({"verify", file});
+  EXPECT_EQ(verify.exit_code, 0) << verify.out << verify.err;
   const Outcome ours = Db({"dump", file, "People"});
   const Outcome oracle = Oracle({file, "People"});
   ASSERT_EQ(ours.exit_code, 0) << ours.err;

@@ -61,6 +61,22 @@ Outcome Oracle(const std::vector<std::string>& args) {
   return RunProcess(argv);
 }
 
+bool HaveJackcess() {
+  for (const char* jar :
+       {"/usr/share/java/commons-lang3.jar", "/usr/share/java/commons-logging.jar"}) {
+    if (!FileExists(jar)) return false;
+  }
+  return FileExists(QUORVANE_JACKCESS_CHECK) && RunProcess({"javac", "-version"}).exit_code == 0;
+}
+
+Outcome Jackcess(const std::vector<std::string>& args) {
+  const std::string cache = "JACKCESS_CHECK_CACHE=" QUORVANE_JACKCESS_CACHE;
+  RunProcess({"flock", QUORVANE_JACKCESS_CACHE ".lock", "env", cache, QUORVANE_JACKCESS_CHECK});
+  std::vector<std::string> argv{"env", cache, QUORVANE_JACKCESS_CHECK};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProcess(argv);
+}
+
 bool FileExists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;

@@ -22,6 +22,13 @@ Outcome RunProcess(const std::vector<std::string>& argv);
 Outcome Db(const std::vector<std::string>& args);
 Outcome Oracle(const std::vector<std::string>& args);
 
+// jackcess-check (QUORVANE_JACKCESS_CHECK), its checker compiled into the build folder: there
+// with java, javac and the commons jars it needs.
+bool HaveJackcess();
+// Runs it. It compiles its checker on first use; a run without a mode, under a lock, does
+// that once for tests that run in parallel, and is quick once the classes are there.
+Outcome Jackcess(const std::vector<std::string>& args);
+
 bool FileExists(const std::string& path);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);

@@ -26,6 +26,13 @@ constexpr int kUsageError = 2;
 
 using Args = std::vector<std::string>;
 
+// What `verify` and `check` suggest for a damaged file: the description survives in what the
+// rows say, and `create` writes every structure anew.
+std::string RebuildAdvice(const std::string& path) {
+  return "; rebuild a Tessaly database with 'quorvane-db export " + path +
+         " > tessaly.json', then 'quorvane-db create tessaly.json " + path + "'\n";
+}
+
 struct Command {
   const char* name;
   const char* synopsis;     // the arguments, as the usage line shows them
@@ -100,12 +107,33 @@ int RunCheck(const Args& args) {
   if (jet::Status s = CheckTessaly(path, &result); !s.ok()) return FailOn(path, s);
   std::string out;
   for (const std::string& p : result.problems) out += p + "\n";
+  if (result.verify_findings > 0) out += path + ": damaged" + RebuildAdvice(path);
   if (result.problems.empty()) {
     out = path + ": OK, the program will run on it (" + std::to_string(result.ads) + " ads, " +
           std::to_string(result.rooms) + " rooms)\n";
   }
   if (Print(out) != kSuccess) return kFailure;
   return result.problems.empty() ? kSuccess : kFailure;
+}
+
+int RunVerify(const Args& args) {
+  const std::string& path = args[0];
+  jet::VerifyReport report;
+  if (jet::Status s = jet::VerifyDatabase(path, {}, &report); !s.ok()) return FailOn(path, s);
+  for (const std::string& note : report.notes)
+    std::fprintf(stderr, "quorvane-db: note: %s: %s\n", path.c_str(), note.c_str());
+  std::string out;
+  for (const jet::Finding& f : report.findings) out += path + ": " + jet::FormatFinding(f) + "\n";
+  if (report.findings.empty()) {
+    out = path + ": OK, " + std::to_string(report.tables) + " tables, " +
+          std::to_string(report.rows) + " rows, " + std::to_string(report.indexes) + " indexes, " +
+          std::to_string(report.entries) + " index entries\n";
+  } else {
+    out += path + ": " + std::to_string(report.findings.size()) + " problem" +
+           (report.findings.size() == 1 ? "" : "s") + RebuildAdvice(path);
+  }
+  if (Print(out) != kSuccess) return kFailure;
+  return report.findings.empty() ? kSuccess : kFailure;
 }
 
 int RunTables(const Args& args) {
@@ -181,9 +209,18 @@ const Command kCommands[] = {
   {"check", "FILE", "say whether the program will run on a database",
    "Checks the tables CKSUM, ADS and ROOMS and their columns, that CKSUM and ADS have rows,\n"
    "that every ad interval is a whole number from 1 to 32767, that the number of ads is within\n"
-   "the checksum's range and that the stored checksum is the program's. Prints one line per\n"
-   "problem and exits 1, or one OK line and exits 0.\n",
+   "the checksum's range and that the stored checksum is the program's, and what 'verify'\n"
+   "finds in those three tables. Prints one line per problem and exits 1, or one OK line and\n"
+   "exits 0.\n",
    1, false, RunCheck},
+  {"verify", "FILE", "check a whole database as a strict reader does",
+   "Reads every table of FILE, system tables too: its definition, its rows, its owned,\n"
+   "free-space and long-value page maps, and every index: the tree's pages, each entry against\n"
+   "the row it points to (key, order, coverage, duplicates, uniqueness); then the catalog and\n"
+   "the global page map. Prints one line per problem, naming the table, index and page, and\n"
+   "the repair ('export' then 'create' rebuilds a Tessaly database), and exits 1; or one OK\n"
+   "line and exits 0.\n",
+   1, false, RunVerify},
   {"tables", "FILE", "list the user tables",
    "Prints the names of the user tables of FILE, one per line, in catalog order.\n",
    1, false, RunTables},

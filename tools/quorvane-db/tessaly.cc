@@ -388,6 +388,14 @@ Status CheckTessaly(const std::string& path, CheckResult* result) {
       }
     }
   }
+
+  // What a strict reader finds in the three tables: their pages, maps and indexes.
+  jet::VerifyOptions options;
+  options.tables = {std::string(kChecksumTable), std::string(kAdsTable), std::string(kRoomsTable)};
+  jet::VerifyReport report;
+  if (Status s = jet::VerifyDatabase(path, options, &report); !s.ok()) return s;
+  for (const jet::Finding& f : report.findings) problems.push_back(jet::FormatFinding(f));
+  result->verify_findings = report.findings.size();
   return Status::Ok();
 }
 

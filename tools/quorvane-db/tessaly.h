@@ -28,11 +28,13 @@ struct CheckResult {
   std::vector<std::string> problems;  // one line each; empty when the program will run
   size_t ads = 0;
   size_t rooms = 0;
+  size_t verify_findings = 0;  // of the problems, those that `verify` also reports
 };
 
 // Checks that the program will run on `path`: the three tables and their columns, a first CKSUM
 // row and an ADS row, every ad interval a whole number from 1 to 32767, the number of ads within
-// the checksum's range, and the stored checksum equal to the one the program computes.
+// the checksum's range, and the stored checksum equal to the one the program computes; and
+// what `verify` finds in those three tables (pages, maps, indexes).
 // Fails only when the file cannot be read; problems of its content go to `result->problems`.
 [[nodiscard]] jet::Status CheckTessaly(const std::string& path, CheckResult* result);
 

@@ -52,9 +52,8 @@ struct BuildOptions {
 // Indexes (TableSpec::indexes): at most 32 a table, 1 to 10 distinct columns each, at most one
 // primary key; InvalidArgument for a duplicate key in a unique index (Nulls may repeat) or a
 // primary key, a Null in a primary key, a key longer than 1800 bytes, and an indexed text with
-// a character beyond U+00FF (the key encoding carries the General sort order's codes for
-// U+0000..U+00FF only). Table names are keyed by the catalog's ParentIdName index, so they too
-// must stay within U+00FF.
+// a character beyond U+FFFF (which has no General sort code). Table names are keyed by the
+// catalog's ParentIdName index; they are held within U+00FF.
 // The file carries what an Access 2000 file carries (see builder.cc): the system tables with
 // their indexes, the rights rows and owners, the database and document properties.
 [[nodiscard]] Status BuildDatabaseImage(std::span<const TableSpec> tables,

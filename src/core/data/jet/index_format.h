@@ -90,7 +90,8 @@ inline constexpr uint8_t kLogicalIndexForeignKey = 0x02;
 //
 // Leaf entry:  key bytes, then the row it indexes as a big-endian 3-byte page and a 1-byte slot.
 // Node entry:  the last entry of its child page (key and row pointer), then the child's page
-//              number as a big-endian u32. The tail child's entry is implied (offset 20).
+//              number as a big-endian u32. Children are the entries' pages in entry order, then
+//              the tail (offset 20), whose entry is implied.
 // The prefix may reach into the row pointer (never into its slot byte) when the keys agree.
 //
 // Keys: see index_key.h. Entries on each level are in ascending order of their bytes, ties
@@ -107,7 +108,7 @@ inline constexpr size_t kIndexPageBitmapOffset = 0x1B;
 inline constexpr size_t kIndexPageEntriesOffset = 0x1E0;
 inline constexpr size_t kIndexPageBitmapSize = kIndexPageEntriesOffset - kIndexPageBitmapOffset;
 inline constexpr size_t kIndexPageEntryArea = kPageSize - kIndexPageEntriesOffset;  // 3616
-inline constexpr size_t kIndexRowPointerSize = 4;   // 3-byte page + slot, big-endian
-inline constexpr size_t kIndexChildPointerSize = 4; // big-endian child page (node entries)
+inline constexpr size_t kIndexRowPointerSize = 4;    // 3-byte page + slot, big-endian
+inline constexpr size_t kIndexChildPointerSize = 4;  // big-endian child page (node entries)
 
 }  // namespace quorvane::jet

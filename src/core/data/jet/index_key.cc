@@ -1,10 +1,12 @@
 // Index keys: see index_key.h.
 #include "core/data/jet/index_key.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace quorvane::jet {
@@ -17,31 +19,48 @@ constexpr uint8_t kDescendingNull = 0xFF;
 constexpr uint8_t kBooleanTrueAscending = 0x00;
 constexpr uint8_t kBooleanFalseAscending = 0xFF;
 
-// ---- The General sort order (Access 2000 to 2007), characters U+0000..U+00FF -----------------
+// ---- The General sort order (Access 2000 to 2007) -------------------------------------------
 //
-// Each character is one of four kinds:
-//   S  simple: its sort codes (1 or 2 bytes) go into the key's main part.
-//   I  international (a letter with a mark): its base letter's code goes into the main part,
-//      and one extra code, the mark, into the extra part (see below).
-//   U  unprintable (controls, the apostrophe, the hyphen, the soft hyphen): nothing in the main
-//      part; a 4-byte record in the unprintable part.
-//   X  ignored (NUL).
+// Each character is one of these kinds:
+//   simple         its sort codes (1 to 4 bytes) go into the key's main part.
+//   international  a letter with a mark: its base letter's codes go into the main part and
+//                  an extra code (1 or 2 bytes), the mark, into the extra part.
+//   unprintable    controls, the apostrophe, the hyphen, the soft hyphen and the like:
+//                  nothing in the main part; a 4-byte record in the unprintable part.
+//   modifier       a combining mark: nothing in the main part; its byte is added to the last
+//                  extra code written (or starts the extra part).
+//   kana           Japanese kana: main codes, perhaps an extra code, and a 2-bit kana flag
+//                  (02 or 03) in the kana part.
+//   ignored        NUL and the unassigned characters: nothing at all.
 // Upper and lower case share their codes: the General order ignores case, so "Name" and
 // "NAME" give the same key.
 //
 // A text key is:
 //   main codes, 01,
-//   then, if any character had extra codes: one extra code per character that has main codes,
-//     02 for those without a mark, trailing 02s dropped (nothing when all are dropped),
-//   then, if any unprintable character: 01 01 01, and per unprintable character in text
-//     order the big-endian u16 (0x8000 | 7 + 4·p), 06, its code, where p counts the
-//     characters before it that have main codes (plus, once an extra part has started, the
-//     extra codes written for them rather than the characters),
+//   then, if any character had extra codes: one extra code per character that has main codes
+//     (02 for those without one; modifiers change the code before them), trailing codes
+//     00..02 dropped,
+//   then, if any unprintable or kana character: 01 01, and
+//     for kana: the flags without trailing 03s, three to a byte (80 | f1<<4 | f2<<2 | f3),
+//       then FF 02 80 FF 80, and FF if unprintable characters follow;
+//     for unprintable characters: 01, then per character in text order the big-endian u16
+//       (0x8000 | 7 + 4·p), 06, its code, where p counts the characters before it that have
+//       main codes (once an extra part has begun: the extra part's bytes so far, plus the
+//       characters with main codes not yet in it, less a leading modifier byte),
 //   then 00.
 // Descending keys flip every byte of that up to and including a 00 added before the last 00.
+// Only the first 255 characters count. Characters beyond U+FFFF have no codes (NotSupported).
 // Checked against MSysObjects' ParentIdName leaves in the fixtures (names such as "MSysDb",
-// "SummaryInfo") and against Jackcess's General legacy code table, whose codes these are.
-enum CharKind : uint8_t { kSimple, kInternational, kUnprintable, kIgnored };
+// "SummaryInfo"); the codes are Jackcess's General legacy table: U+0000..U+00FF below, the
+// rest as runs in index_codes.inc (scripts/gen-index-codes.py).
+enum CharKind : uint8_t {
+  kSimple,
+  kInternational,
+  kUnprintable,
+  kModifier,
+  kKana,
+  kIgnored,
+};
 struct CharCode {
   CharKind kind;
   uint8_t count;    // main codes: 0, 1 or 2
@@ -91,11 +110,82 @@ constexpr CharCode kGeneralCodes[256] = {
 };
 // clang-format on
 
+// U+0100..U+FFFF: runs of consecutive characters of one kind whose varying field (the main
+// code; for unprintable characters and modifiers the extra byte) steps by `step` from one
+// character to the next. Characters in no run are ignored.
+struct CodeRun {
+  uint16_t first;
+  uint16_t count;
+  CharKind kind;
+  uint8_t step;
+  uint32_t code;  // big-endian, `code_bytes` long
+  uint8_t code_bytes;
+  uint16_t extra;  // big-endian, `extra_bytes` long
+  uint8_t extra_bytes;
+  uint8_t kana;  // kKana: 2 or 3
+};
+constexpr CodeRun kExtendedCodes[] = {
+#include "core/data/jet/index_codes.inc"
+};
+
+// One character's codes, whichever table they come from.
+struct Handler {
+  CharKind kind = kIgnored;
+  uint8_t count = 0;  // main codes
+  uint8_t code[4] = {};
+  uint8_t extra_count = 0;  // extra code (international, kana), unprintable code, modifier
+  uint8_t extra[2] = {};
+  uint8_t kana = 0;
+};
+
+void PutBigEndian(uint32_t v, uint8_t bytes, uint8_t* out) {
+  for (uint8_t i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(v >> (8 * (bytes - 1 - i)));
+}
+
+Handler HandlerOf(char16_t unit) {
+  Handler h;
+  if (unit <= 0xFF) {
+    const CharCode& c = kGeneralCodes[unit];
+    h.kind = c.kind;
+    h.count = c.count;
+    h.code[0] = c.code[0];
+    h.code[1] = c.code[1];
+    if (c.kind == kInternational || c.kind == kUnprintable) {
+      h.extra_count = 1;
+      h.extra[0] = c.extra;
+    }
+    return h;
+  }
+  const auto* end = std::end(kExtendedCodes);
+  const auto* run = std::upper_bound(std::begin(kExtendedCodes), end, unit,
+                                     [](char16_t u, const CodeRun& r) { return u < r.first; });
+  if (run == std::begin(kExtendedCodes)) return h;
+  --run;
+  if (unit - run->first >= run->count) return h;
+  const uint32_t offset = static_cast<uint32_t>(unit - run->first) * run->step;
+  h.kind = run->kind;
+  if (run->kind == kUnprintable || run->kind == kModifier) {
+    h.extra_count = run->extra_bytes;
+    PutBigEndian(run->extra + offset, run->extra_bytes, h.extra);
+    return h;
+  }
+  h.count = run->code_bytes;
+  PutBigEndian(run->code + offset, run->code_bytes, h.code);
+  h.extra_count = run->extra_bytes;
+  PutBigEndian(run->extra, run->extra_bytes, h.extra);
+  h.kana = run->kana;
+  return h;
+}
+
 constexpr uint8_t kTextEnd = 0x01;
 constexpr uint8_t kTextExtraEnd = 0x00;
 constexpr uint8_t kExtraPlaceholder = 0x02;
 constexpr uint8_t kUnprintableMidfix = 0x06;
 constexpr uint16_t kUnprintableOffsetFlag = 0x8000;
+constexpr uint8_t kKanaStart = 0x80;
+constexpr uint8_t kKanaDefault = 0x03;  // trailing flags of this value are dropped
+constexpr uint8_t kKanaSuffix[] = {0xFF, 0x02, 0x80, 0xFF, 0x80};
+constexpr uint8_t kKanaBeforeUnprintable = 0xFF;
 constexpr size_t kMaxIndexedCharacters = 255;
 
 void Flip(std::vector<uint8_t>* bytes, size_t from) {
@@ -150,49 +240,75 @@ Status AppendTextKey(std::string_view text, bool ascending, std::vector<uint8_t>
   }
   if (units.size() > kMaxIndexedCharacters) units.resize(kMaxIndexedCharacters);
   const size_t start = key->size();
-  std::vector<uint8_t> extra;        // one code per character with main codes, once begun
-  size_t extra_characters = 0;       // characters the extra part accounts for
-  std::vector<uint8_t> unprintable;  // 4 bytes per unprintable character
-  size_t main_characters = 0;        // characters that wrote main codes
+  bool extra_begun = false;
+  std::vector<uint8_t> extra;   // the extra part
+  size_t extra_characters = 0;  // characters with main codes that the extra part accounts for
+  size_t modifier_prefix = 0;   // 1 when the extra part began with a modifier byte
+  std::vector<uint8_t> unprintable;
+  std::vector<uint8_t> kana;
+  size_t main_characters = 0;
   for (char16_t unit : units) {
-    if (unit > 0xFF) {
+    if (unit >= 0xD800 && unit <= 0xDFFF) {
       key->resize(start);
-      return Status::NotSupported("text for an index key holds the character U+" +
-                                  [](unsigned u) {
-                                    char b[8];
-                                    std::snprintf(b, sizeof b, "%04X", u);
-                                    return std::string(b);
-                                  }(unit) +
-                                  ", whose General sort codes this engine does not carry");
+      return Status::NotSupported(
+          "text for an index key holds a character beyond U+FFFF, which has no General sort "
+          "codes");
     }
-    const CharCode& c = kGeneralCodes[unit];
+    const Handler h = HandlerOf(unit);
     const size_t position = main_characters;
-    for (uint8_t k = 0; k < c.count; ++k) key->push_back(c.code[k]);
-    if (c.count > 0) ++main_characters;
-    if (c.kind == kInternational) {
+    key->insert(key->end(), h.code, h.code + h.count);
+    if (h.count > 0) ++main_characters;
+    if (h.kind == kSimple || h.kind == kIgnored) continue;
+    const bool has_extra = h.kind == kInternational || (h.kind == kKana && h.extra_count > 0);
+    if (has_extra || h.kind == kModifier) {
+      extra_begun = true;
       if (extra_characters < position) {
         extra.insert(extra.end(), position - extra_characters, kExtraPlaceholder);
         extra_characters = position;
       }
-      extra.push_back(c.extra);
-      ++extra_characters;
-    } else if (c.kind == kUnprintable) {
+      if (has_extra) {
+        extra.insert(extra.end(), h.extra, h.extra + h.extra_count);
+        ++extra_characters;
+      } else if (!extra.empty()) {
+        extra.back() = static_cast<uint8_t>(extra.back() + h.extra[0]);
+      } else {
+        extra.push_back(h.extra[0]);
+        modifier_prefix = 1;
+      }
+    }
+    if (h.kind == kUnprintable) {
       // The position counts what the extra part would hold by now, written or not.
-      const size_t p = extra_characters == 0 ? position
-                                             : extra.size() + (position - extra_characters);
+      const size_t p =
+          extra_begun ? extra.size() + (position - extra_characters) - modifier_prefix : position;
       const auto offset = static_cast<uint16_t>(kUnprintableOffsetFlag | (7 + 4 * p));
       unprintable.push_back(static_cast<uint8_t>(offset >> 8));
       unprintable.push_back(static_cast<uint8_t>(offset & 0xFF));
       unprintable.push_back(kUnprintableMidfix);
-      unprintable.push_back(c.extra);
+      unprintable.insert(unprintable.end(), h.extra, h.extra + h.extra_count);
     }
+    if (h.kind == kKana) kana.push_back(h.kana);
   }
   key->push_back(kTextEnd);
   while (!extra.empty() && extra.back() <= kExtraPlaceholder) extra.pop_back();
   key->insert(key->end(), extra.begin(), extra.end());
-  if (!unprintable.empty()) {
-    key->insert(key->end(), {kTextEnd, kTextEnd, kTextEnd});
-    key->insert(key->end(), unprintable.begin(), unprintable.end());
+  if (!unprintable.empty() || !kana.empty()) {
+    key->insert(key->end(), {kTextEnd, kTextEnd});
+    if (!kana.empty()) {
+      while (!kana.empty() && kana.back() == kKanaDefault) kana.pop_back();
+      for (size_t i = 0; i < kana.size(); i += 3) {
+        uint8_t b = kKanaStart;
+        for (size_t k = 0; k < 3 && i + k < kana.size(); ++k) {
+          b = static_cast<uint8_t>(b | (kana[i + k] << (2 * (2 - k))));
+        }
+        key->push_back(b);
+      }
+      key->insert(key->end(), std::begin(kKanaSuffix), std::end(kKanaSuffix));
+      if (!unprintable.empty()) key->push_back(kKanaBeforeUnprintable);
+    }
+    if (!unprintable.empty()) {
+      key->push_back(kTextEnd);
+      key->insert(key->end(), unprintable.begin(), unprintable.end());
+    }
   }
   if (!ascending) {
     key->push_back(kTextExtraEnd);
@@ -252,6 +368,13 @@ Status WrongKind(uint8_t type) {
 
 }  // namespace
 
+IndexKeyColumn KeyColumnOf(const Column& column, bool ascending) {
+  // Descriptor bytes 11 and 12 hold a text column's sort order where a numeric column keeps
+  // its precision and scale.
+  return {column.type, ascending, static_cast<uint16_t>(column.precision | (column.scale << 8)),
+          column.sort_version};
+}
+
 bool IsIndexableType(uint8_t type) {
   switch (static_cast<ColumnType>(type)) {
     case ColumnType::kBoolean:
@@ -272,8 +395,7 @@ bool IsIndexableType(uint8_t type) {
   }
 }
 
-Status AppendIndexKey(const IndexKeyColumn& column, const Value& value,
-                      std::vector<uint8_t>* key) {
+Status AppendIndexKey(const IndexKeyColumn& column, const Value& value, std::vector<uint8_t>* key) {
   const auto type = static_cast<ColumnType>(column.type);
   if (!IsIndexableType(column.type)) {
     return Status::NotSupported("column type " + std::to_string(column.type) +
@@ -359,7 +481,7 @@ Status AppendIndexKey(const IndexKeyColumn& column, const Value& value,
       }
       // Stored form: Data1 (u32), Data2, Data3 (u16) little-endian; the key takes text order.
       const auto& b = g->bytes;
-      const uint8_t text_order[16] = {b[3], b[2], b[1], b[0], b[5],  b[4],  b[7],  b[6],
+      const uint8_t text_order[16] = {b[3], b[2], b[1],  b[0],  b[5],  b[4],  b[7],  b[6],
                                       b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]};
       AppendBinary(text_order, asc, key);
       break;

@@ -44,18 +44,22 @@ namespace quorvane::jet {
 
 // One column of an index, as its key encodes it.
 struct IndexKeyColumn {
-  uint8_t type = 0;          // a ColumnType code
+  uint8_t type = 0;  // a ColumnType code
   bool ascending = true;
   uint16_t sort_order = 0x0409;  // text and memo: the column's sort order (descriptor +11)
   uint8_t sort_version = 0;      // text and memo: descriptor +14; 0 = General as Access 2000
 };
 
+// The key form of table column `column` (its type, and for text its sort order from the
+// descriptor), ascending or descending as the index's column slot says.
+IndexKeyColumn KeyColumnOf(const Column& column, bool ascending);
+
 // Appends the key segment of `value` in `column` to *key. `value` is what ReadTable gives for
 // that column type (bool, int64_t, double, std::string UTF-8, Currency, DateTime, Guid, Bytes,
 // or Null). InvalidArgument when the value's kind does not fit the type or the number does not
 // fit the column's size; NotSupported for a type or sort order with no key encoding here, and
-// for text holding a character beyond U+00FF (whose codes this engine does not carry). On
-// failure *key is left as it was.
+// for text holding a character beyond U+FFFF (which has no General sort codes). On failure
+// *key is left as it was.
 [[nodiscard]] Status AppendIndexKey(const IndexKeyColumn& column, const Value& value,
                                     std::vector<uint8_t>* key);
 

@@ -80,6 +80,7 @@ struct Column {
   uint8_t flags = 0;         // 0x01 fixed length, 0x02 nullable, 0x04 autonumber, ...
   uint8_t precision = 0;     // numeric only
   uint8_t scale = 0;         // numeric only
+  uint8_t sort_version = 0;  // text and memo: 0 = the General order of Access 2000 to 2007
   bool indexed = false;      // part of at least one real index
 
   bool fixed() const { return (flags & 0x01) != 0; }
@@ -137,6 +138,46 @@ bool NamesEqual(std::string_view a, std::string_view b);
                                 const std::function<void(const std::vector<Column>&)>& on_columns,
                                 const std::function<void(std::span<const Value>)>& on_row,
                                 Env& env = Env::Default());
+
+// ---- Verifying ------------------------------------------------------------------------------
+
+// One problem that VerifyDatabase found.
+struct Finding {
+  std::string table;   // the table it concerns, "" for the file as a whole
+  std::string index;   // the index (its logical names, joined by "/"), "" for none
+  uint32_t page = 0;   // the page it concerns, 0 for none
+  std::string problem;
+};
+
+// "table ADS, index PrimaryKey, page 37: ..." (the parts a finding has).
+std::string FormatFinding(const Finding& finding);
+
+struct VerifyOptions {
+  // Tables to verify (compared as Jet compares names); empty: every table, system tables too,
+  // and then the catalog and the global page map as well.
+  std::vector<std::string> tables;
+};
+
+struct VerifyReport {
+  std::vector<Finding> findings;
+  std::vector<std::string> notes;  // what could not be checked (no problem found, none ruled out)
+  size_t tables = 0;
+  size_t rows = 0;
+  size_t indexes = 0;
+  size_t entries = 0;
+};
+
+// Reads the database at `path` as a strict reader does: every table's definition and rows;
+// every real index's tree (page types, owners, order, node entries, peer links, its usage map)
+// and every entry against the row it points to (the key the row's values give, order,
+// duplicates, rows without an entry, unique keys); each table's owned and free-space maps and
+// its long-value maps; the catalog (each table's definition page found, no page claimed twice);
+// and the global map (no page in use marked free). Every problem becomes a finding; a table
+// whose rows cannot be read has its entries checked for structure only.
+// Fails (and finds nothing) only when the file cannot be opened as a Jet 4.0 database at all,
+// as ReadTable would. Memory: one table's rows and one index's entries at a time.
+[[nodiscard]] Status VerifyDatabase(const std::string& path, const VerifyOptions& options,
+                                    VerifyReport* report, Env& env = Env::Default());
 
 // ---- The one write --------------------------------------------------------------------------
 

@@ -125,6 +125,7 @@ inline constexpr size_t kColumnVarIndexOffset = 7;
 inline constexpr size_t kColumnPrecisionOffset = 11;
 inline constexpr size_t kColumnScaleOffset = 12;
 inline constexpr size_t kColumnSortOrderOffset = 11;
+inline constexpr size_t kColumnSortVersionOffset = 14;
 inline constexpr size_t kColumnFlagsOffset = 15;
 inline constexpr size_t kColumnExtFlagsOffset = 16;
 inline constexpr size_t kColumnFixedOffsetOffset = 21;
@@ -134,27 +135,16 @@ inline constexpr uint8_t kColumnFlagNullable = 0x02;
 inline constexpr uint8_t kColumnFlagAutonumber = 0x04;
 inline constexpr uint8_t kColumnExtFlagCompressed = 0x01;
 
-// Real index block, 52 bytes.
-//
-//   OFFSET  SIZE  DESCRIPTION
-//      0      4   unknown
-//      4     30   10 × (u16 col_num or 0xFFFF, u8 order: 1 ascending)
-//     34      4   pg/row pointer to the index's usage map
-//     38      4   root page
-//     42      1   flags: 0x01 unique, 0x02 ignore nulls, 0x08 required
-//     43      9   unknown
+// Real index block, 52 bytes: see index_format.h for its layout.
 inline constexpr size_t kRealIndexSize = 52;
 inline constexpr size_t kRealIndexColumnsOffset = 4;
 inline constexpr size_t kRealIndexColumnSlots = 10;
 inline constexpr size_t kRealIndexColumnSlotSize = 3;
 inline constexpr size_t kRealIndexUsageMapOffset = 34;
 inline constexpr size_t kRealIndexRootPageOffset = 38;
-inline constexpr size_t kRealIndexFlagsOffset = 42;
 inline constexpr uint16_t kRealIndexNoColumn = 0xFFFF;
 
-// Logical index block, 28 bytes: u32 1625, u32 index number, u32 real index number, u8 related
-// table type, u32 related index, u32 related TDEF, u8 cascade updates, u8 cascade deletes,
-// u8 kind (1 primary key, 2 foreign key), 4 bytes.
+// Logical index block, 28 bytes: see index_format.h.
 inline constexpr size_t kLogicalIndexSize = 28;
 
 // Long-value column map entry, 10 bytes: u16 col_num, u32 pg/row owned map, u32 pg/row free map.

@@ -2,6 +2,7 @@ set(QUORVANE_JET_READ_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/catalog.cc
   ${CMAKE_CURRENT_LIST_DIR}/env_posix.cc
   ${CMAKE_CURRENT_LIST_DIR}/header.cc
+  ${CMAKE_CURRENT_LIST_DIR}/index.cc
   ${CMAKE_CURRENT_LIST_DIR}/index_key.cc
   ${CMAKE_CURRENT_LIST_DIR}/mem_env.cc
   ${CMAKE_CURRENT_LIST_DIR}/page_file.cc
@@ -11,4 +12,5 @@ set(QUORVANE_JET_READ_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/table_definition.cc
   ${CMAKE_CURRENT_LIST_DIR}/text.cc
   ${CMAKE_CURRENT_LIST_DIR}/usage_map.cc
+  ${CMAKE_CURRENT_LIST_DIR}/verify.cc
 )

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "core/data/jet/byte_reader.h"
+#include "core/data/jet/index_format.h"
 #include "core/data/jet/page_format.h"
 #include "core/data/jet/text.h"
 
@@ -38,7 +39,12 @@ Status DecodeTableDefinition(std::span<const uint8_t> def, TableDefinition* out)
   if (uint64_t{real_index_count} * kTdefRealIndexEntrySize > r.remaining()) {
     return Truncated("its real index entries");
   }
-  r.Skip(size_t{real_index_count} * kTdefRealIndexEntrySize);
+  std::vector<uint32_t> entry_counts(real_index_count);
+  for (uint32_t& count : entry_counts) {
+    std::span<const uint8_t> entry;
+    r.ReadSpan(kTdefRealIndexEntrySize, &entry);
+    count = LoadU32(entry.data() + kTdefRealIndexEntryCountOffset);
+  }
 
   if (size_t{column_count} * kColumnDescriptorSize > r.remaining()) {
     return Truncated("its column descriptors");
@@ -53,6 +59,7 @@ Status DecodeTableDefinition(std::span<const uint8_t> def, TableDefinition* out)
     c.precision = desc[kColumnPrecisionOffset];
     c.scale = desc[kColumnScaleOffset];
     c.flags = desc[kColumnFlagsOffset];
+    c.sort_version = desc[kColumnSortVersionOffset];
     c.fixed_offset = LoadU16(desc.data() + kColumnFixedOffsetOffset);
     c.length = LoadU16(desc.data() + kColumnLengthOffset);
   }
@@ -69,26 +76,42 @@ Status DecodeTableDefinition(std::span<const uint8_t> def, TableDefinition* out)
     return Truncated("its index definitions");
   }
   d.real_indexes.resize(real_index_count);
-  for (RealIndex& index : d.real_indexes) {
+  for (size_t i = 0; i < d.real_indexes.size(); ++i) {
+    RealIndex& index = d.real_indexes[i];
     std::span<const uint8_t> block;
     r.ReadSpan(kRealIndexSize, &block);
     for (size_t k = 0; k < kRealIndexColumnSlots; ++k) {
-      uint16_t number =
-          LoadU16(block.data() + kRealIndexColumnsOffset + k * kRealIndexColumnSlotSize);
-      if (number != kRealIndexNoColumn) index.column_numbers.push_back(number);
+      const uint8_t* slot = block.data() + kRealIndexColumnsOffset + k * kRealIndexColumnSlotSize;
+      uint16_t number = LoadU16(slot);
+      if (number != kRealIndexNoColumn) {
+        index.column_numbers.push_back(number);
+        index.ascending.push_back((slot[kRealIndexColumnFlagsOffset] & kIndexColumnAscending) != 0);
+      }
     }
     index.usage_map = LoadU32(block.data() + kRealIndexUsageMapOffset);
     index.root_page = LoadU32(block.data() + kRealIndexRootPageOffset);
-    index.flags = block[kRealIndexFlagsOffset];
+    index.flags = block[kRealIndexFlagsOffsetJet4];
+    index.entry_count = entry_counts[i];
   }
 
   if (uint64_t{d.logical_index_count} * kLogicalIndexSize > r.remaining()) {
     return Truncated("its logical index definitions");
   }
-  r.Skip(size_t{d.logical_index_count} * kLogicalIndexSize);
-  for (uint32_t i = 0; i < d.logical_index_count; ++i) {
+  d.logical_indexes.resize(d.logical_index_count);
+  for (LogicalIndex& index : d.logical_indexes) {
+    std::span<const uint8_t> block;
+    r.ReadSpan(kLogicalIndexSize, &block);
+    index.number = LoadU32(block.data() + kLogicalIndexNumberOffset);
+    index.real_index = LoadU32(block.data() + kLogicalIndexRealNumberOffset);
+    index.kind = block[kLogicalIndexKindOffset];
+  }
+  for (LogicalIndex& index : d.logical_indexes) {
     uint16_t name_length = 0;
-    if (!r.ReadU16LE(&name_length) || !r.Skip(name_length)) return Truncated("its index names");
+    std::span<const uint8_t> name;
+    if (!r.ReadU16LE(&name_length) || !r.ReadSpan(name_length, &name)) {
+      return Truncated("its index names");
+    }
+    AppendStoredText(name, &index.name);
   }
 
   // The long-value maps end with 0xFFFF; a list cut short only loses maps that reading needs
@@ -115,8 +138,7 @@ Status DecodeTableDefinition(std::span<const uint8_t> def, TableDefinition* out)
     // the same name would make every lookup by name ambiguous.
     for (size_t j = i + 1; j < d.columns.size(); ++j) {
       if (NamesEqual(d.columns[i].name, d.columns[j].name)) {
-        return Status::Corruption("table definition has two columns named " +
-                                  d.columns[j].name);
+        return Status::Corruption("table definition has two columns named " + d.columns[j].name);
       }
     }
   }
@@ -145,8 +167,7 @@ Status ReadTableDefinition(PageFile& pages, uint32_t first, TableDefinition* out
     std::span<const uint8_t> bytes = page.bytes();
     // Every page of the chain is a TDEF page.
     if (bytes[0] != kPageTypeTableDefinition) {
-      return Status::Corruption("page " + std::to_string(next) +
-                                " is not a table definition page");
+      return Status::Corruption("page " + std::to_string(next) + " is not a table definition page");
     }
     chain.push_back(next);
     seen.insert(next);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "core/data/jet/jet.h"
@@ -13,9 +14,19 @@ namespace quorvane::jet {
 
 struct RealIndex {
   std::vector<uint16_t> column_numbers;  // col_num of each key column, in key order
+  std::vector<bool> ascending;           // one per key column
   uint32_t usage_map = 0;                // pg/row pointer
   uint32_t root_page = 0;
-  uint8_t flags = 0;
+  uint8_t flags = 0;                     // kIndexFlag* (index_format.h)
+  uint32_t entry_count = 0;              // as the TDEF header stores it (may be stale)
+};
+
+// A named index as a user sees it; several may share one real index.
+struct LogicalIndex {
+  std::string name;              // UTF-8
+  uint32_t number = 0;
+  uint32_t real_index = 0;       // into TableDefinition::real_indexes (unchecked)
+  uint8_t kind = 0;              // kLogicalIndexPrimaryKey, kLogicalIndexForeignKey or 0
 };
 
 struct LongValueMap {
@@ -35,6 +46,7 @@ struct TableDefinition {
   std::vector<Column> columns;          // ascending col_num; Column::indexed set
   uint32_t logical_index_count = 0;
   std::vector<RealIndex> real_indexes;
+  std::vector<LogicalIndex> logical_indexes;
   uint32_t owned_pages_map = 0;         // pg/row pointer
   uint32_t free_pages_map = 0;          // pg/row pointer
   std::vector<LongValueMap> long_value_maps;

@@ -13,7 +13,7 @@ namespace {
 // Appends the pages marked in `bitmap` (bit i = page first + i). A marked page at or beyond
 // page_count cannot be a page of the table.
 Status AppendBitmapPages(std::span<const uint8_t> bitmap, uint64_t first, uint32_t page_count,
-                         std::vector<uint32_t>* out) {
+                         bool clip, std::vector<uint32_t>* out) {
   for (size_t byte = 0; byte < bitmap.size(); ++byte) {
     uint8_t bits = bitmap[byte];
     while (bits != 0) {
@@ -21,6 +21,7 @@ Status AppendBitmapPages(std::span<const uint8_t> bitmap, uint64_t first, uint32
       bits = static_cast<uint8_t>(bits & (bits - 1));
       uint64_t page = first + byte * 8 + bit;
       if (page >= page_count) {
+        if (clip) return Status::Ok();
         return Status::Corruption("usage map marks page " + std::to_string(page) +
                                   ", beyond the end of the file");
       }
@@ -32,8 +33,10 @@ Status AppendBitmapPages(std::span<const uint8_t> bitmap, uint64_t first, uint32
 
 }  // namespace
 
-Status DecodeUsageMap(std::span<const uint8_t> map, PageFile& pages, std::vector<uint32_t>* out) {
+Status DecodeUsageMap(std::span<const uint8_t> map, PageFile& pages, std::vector<uint32_t>* out,
+                      UsageMapBounds bounds) {
   out->clear();
+  const bool clip = bounds == UsageMapBounds::kClipAtEnd;
   uint8_t type = 0;
   if (!ReadU8At(map, 0, &type)) return Status::Corruption("usage map row is empty");
   if (type == kUsageMapInline) {
@@ -43,7 +46,7 @@ Status DecodeUsageMap(std::span<const uint8_t> map, PageFile& pages, std::vector
       return Status::Corruption("usage map row is too short for an inline map");
     }
     return AppendBitmapPages(map.subspan(kUsageMapInlineBitmapOffset), first, pages.page_count(),
-                             out);
+                             clip, out);
   }
   if (type == kUsageMapReference) {
     size_t entries = (map.size() - kUsageMapReferenceEntriesOffset) / 4;
@@ -59,7 +62,7 @@ Status DecodeUsageMap(std::span<const uint8_t> map, PageFile& pages, std::vector
                                   ", which is not a usage bitmap page");
       }
       s = AppendBitmapPages(page.bytes().subspan(kUsageBitmapPageHeaderSize),
-                            uint64_t{k} * kPagesPerUsageBitmapPage, pages.page_count(), out);
+                            uint64_t{k} * kPagesPerUsageBitmapPage, pages.page_count(), clip, out);
       if (!s.ok()) return s;
     }
     // Bitmap pages listed out of order would list data pages out of order or twice.
@@ -73,7 +76,8 @@ Status DecodeUsageMap(std::span<const uint8_t> map, PageFile& pages, std::vector
   return Status::Corruption("unknown usage map type " + std::to_string(type));
 }
 
-Status ReadUsageMap(PageFile& pages, uint32_t pointer, std::vector<uint32_t>* out) {
+Status ReadUsageMap(PageFile& pages, uint32_t pointer, std::vector<uint32_t>* out,
+                    UsageMapBounds bounds) {
   uint32_t page_number = PointerPage(pointer);
   Page page;
   Status s = pages.ReadPage(page_number, &page);
@@ -86,7 +90,8 @@ Status ReadUsageMap(PageFile& pages, uint32_t pointer, std::vector<uint32_t>* ou
   RowEntry entry;
   s = ReadRowEntry(page.bytes(), page_number, PointerSlot(pointer), &entry);
   if (!s.ok()) return s.WithContext("usage map");
-  return DecodeUsageMap(page.bytes().subspan(entry.start, entry.end - entry.start), pages, out);
+  return DecodeUsageMap(page.bytes().subspan(entry.start, entry.end - entry.start), pages, out,
+                        bounds);
 }
 
 }  // namespace quorvane::jet
