@@ -11,6 +11,7 @@
 #include <QOpenGLContext>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <cstdio>
 #include <optional>
@@ -30,6 +31,8 @@ struct WebModule {
   void* handle = nullptr;
   QuorvaneWebCreateView create_view = nullptr;
   QuorvaneWebNavigate navigate = nullptr;
+  QuorvaneWebWarmUp warm_up = nullptr;
+  QuorvaneWebReleaseSpares release_spares = nullptr;
 };
 
 WebModule& Module() {
@@ -101,7 +104,6 @@ void SetUpSharedGlContext() {
   auto* share = new QOpenGLContext;
   share->create();
   qt_gl_set_global_share_context(share);
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 }  // namespace
@@ -121,16 +123,40 @@ bool LoadWebModule() {
     auto create_view =
         reinterpret_cast<QuorvaneWebCreateView>(dlsym(handle, kQuorvaneWebCreateView));
     auto navigate = reinterpret_cast<QuorvaneWebNavigate>(dlsym(handle, kQuorvaneWebNavigate));
-    if (create_view == nullptr || navigate == nullptr) {
+    auto warm_up = reinterpret_cast<QuorvaneWebWarmUp>(dlsym(handle, kQuorvaneWebWarmUp));
+    auto release_spares =
+        reinterpret_cast<QuorvaneWebReleaseSpares>(dlsym(handle, kQuorvaneWebReleaseSpares));
+    if (create_view == nullptr || navigate == nullptr || warm_up == nullptr ||
+        release_spares == nullptr) {
       std::fprintf(stderr, "quorvane: %s is not the web module\n", qPrintable(path));
       dlclose(handle);
       return false;
     }
-    module = WebModule{handle, create_view, navigate};
+    module = WebModule{handle, create_view, navigate, warm_up, release_spares};
     return true;
   }
   std::fprintf(stderr, "quorvane: no web module at %s\n", qPrintable(candidates.join(", ")));
   return false;
+}
+
+namespace {
+
+void RunWarmUpStep(QObject* context, int step) {
+  const int next = Module().warm_up(step);
+  if (next < 0) return;
+  // Queued behind whatever the user did meanwhile: one step per turn of the event loop.
+  QTimer::singleShot(0, context, [context, next] { RunWarmUpStep(context, next); });
+}
+
+}  // namespace
+
+void WarmUpWebEngine(QObject* context) {
+  if (!LoadWebModule()) return;
+  QTimer::singleShot(0, context, [context] { RunWarmUpStep(context, 0); });
+}
+
+void ReleaseSpareWebPages() {
+  if (Module().release_spares != nullptr) Module().release_spares();
 }
 
 QWidget* CreateWebView(QWidget* parent) {

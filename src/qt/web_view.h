@@ -2,6 +2,7 @@
 // that a window without a web view neither links nor starts the engine.
 #pragma once
 
+class QObject;
 class QString;
 class QWidget;
 
@@ -11,6 +12,16 @@ namespace quorvane::qt {
 // no view and starts no web engine process. Idempotent; returns whether the module is loaded.
 // The module is found only next to the running executable, never through a search path.
 bool LoadWebModule();
+
+// Loads the web module and gets the engine ready for the views to come (their profiles, the
+// browser side, a spare page with a running renderer for each), one step per idle moment of
+// the event loop, so that the window on screen stays responsive. Stops when `context` is
+// destroyed or the first view has been made. No page is asked for: nothing leaves the machine.
+void WarmUpWebEngine(QObject* context);
+
+// Deletes what the warm-up made and no view took. Before the application ends; harmless when
+// the module was never loaded.
+void ReleaseSpareWebPages();
 
 // A web view with the defaults a desktop user expects from embedded pages: requests for new
 // windows open nothing, permission requests are denied, no notification of the view is
