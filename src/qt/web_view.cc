@@ -141,9 +141,14 @@ bool LoadWebModule() {
 
 namespace {
 
+bool warm_up_over = false;
+
 void RunWarmUpStep(QObject* context, int step) {
   const int next = Module().warm_up(step);
-  if (next < 0) return;
+  if (next < 0) {
+    warm_up_over = true;
+    return;
+  }
   // Queued behind whatever the user did meanwhile: one step per turn of the event loop.
   QTimer::singleShot(0, context, [context, next] { RunWarmUpStep(context, next); });
 }
@@ -151,11 +156,15 @@ void RunWarmUpStep(QObject* context, int step) {
 }  // namespace
 
 void WarmUpWebEngine(QObject* context) {
+  warm_up_over = false;
   if (!LoadWebModule()) return;
   QTimer::singleShot(0, context, [context] { RunWarmUpStep(context, 0); });
 }
 
+bool WebEngineWarmUpOver() { return warm_up_over; }
+
 void ReleaseSpareWebPages() {
+  warm_up_over = false;
   if (Module().release_spares != nullptr) Module().release_spares();
 }
 

@@ -19,6 +19,10 @@ bool LoadWebModule();
 // destroyed or the first view has been made. No page is asked for: nothing leaves the machine.
 void WarmUpWebEngine(QObject* context);
 
+// Whether a warm-up has run its last step since the spare pages were last released (for the
+// tests).
+bool WebEngineWarmUpOver();
+
 // Deletes what the warm-up made and no view took. Before the application ends; harmless when
 // the module was never loaded.
 void ReleaseSpareWebPages();

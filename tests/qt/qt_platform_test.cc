@@ -30,6 +30,7 @@
 
 #include "core/frame/platform.h"
 #include "core/main_window/design.h"
+#include "qt/web_view.h"
 
 using quorvane::frame::ControlDesign;
 using quorvane::frame::ControlKind;
@@ -226,13 +227,51 @@ class QtPlatformTest : public QObject {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
-  // First, while no web view exists in this process: a window without one starts no engine.
-  void agreementWindowStartsNoWebEngine() {
-    QWidget* top = ShowAgreement();
-    QVERIFY(top != nullptr);
-    QTest::qWait(300);
-    QCOMPARE(top->findChildren<QWebEngineView*>().size(), 0);
+  // First, while no web view exists in this process: the agreement window has none, and the
+  // engine starts behind it only once it has been painted.
+  void agreementWindowWarmsTheWebEngineUpAfterItsPaint() {
     QCOMPARE(WebEngineChildren(), 0);
+    QVERIFY(platform_->CreateWindow(AgreementDesign()));
+    QWidget* top = Window("UserAgreement");
+    // How many engine processes run when the window's first paint comes.
+    struct AtFirstPaint : QObject {
+      int engine_processes = -1;
+      bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && engine_processes < 0) {
+          engine_processes = WebEngineChildren();
+        }
+        return false;
+      }
+    } at_first_paint;
+    top->installEventFilter(&at_first_paint);
+    QVERIFY(platform_->ShowWindow("UserAgreement"));
+    QTRY_VERIFY_WITH_TIMEOUT(WebEngineChildren() > 0, 30000);
+    QCOMPARE(at_first_paint.engine_processes, 0);
+    QCOMPARE(top->findChildren<QWebEngineView*>().size(), 0);
+    top->removeEventFilter(&at_first_paint);
+  }
+
+  // Still before any view: the main window's views take the pages the warm-up made, each with
+  // its renderer started on the engine's blank page; the first address then loads as usual.
+  void mainWindowViewsTakeTheWarmedUpPages() {
+    QVERIFY(ShowAgreement() != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(quorvane::qt::WebEngineWarmUpOver(), 30000);
+    QVERIFY(platform_->CreateWindow(quorvane::main_window::TessalyDesign()));
+    QVERIFY(platform_->ShowWindow("Tessaly"));
+    QTemporaryDir dir;
+    const std::string url = LocalPage(dir, "page.html");
+    QVERIFY(!url.empty());
+    for (const char* name : {"AdBrowser", "ChatBrowser"}) {
+      auto* view = ControlOf<QWebEngineView>("Tessaly", name);
+      QVERIFY(view != nullptr);
+      QCOMPARE(view->page()->parent(), view);
+      QTRY_COMPARE_WITH_TIMEOUT(view->page()->url(), QUrl("about:blank"), 30000);
+      QSignalSpy finished(view, &QWebEngineView::loadFinished);
+      QVERIFY(platform_->Navigate("Tessaly", name, url));
+      QTRY_VERIFY_WITH_TIMEOUT(finished.count() > 0 && !view->page()->isLoading(), 30000);
+      QCOMPARE(view->url().toString().toStdString(), url);
+    }
+    QVERIFY(sink_.events.empty());
   }
 
   void agreementWindowIsMaximizedWithItsCaptionAndNoIcon() {
