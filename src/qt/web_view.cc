@@ -13,8 +13,11 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <cstdio>
+#include <future>
 #include <optional>
+#include <string>
 
 #include "qt/web_module.h"
 
@@ -98,48 +101,83 @@ class NavigationTurn : public QObject {
   std::optional<QString> last_;
 };
 
+// Makes the application-wide share context, if there is none yet. Lives as long as the
+// program: every web view's context shares with it. It must exist before the module is loaded,
+// since Qt WebEngine looks for it as its library starts. Made on another thread only where the
+// platform allows it (QOpenGLContext::supportsThreadedOpenGL); it then belongs to the GUI
+// thread.
 void SetUpSharedGlContext() {
   if (QOpenGLContext::globalShareContext() != nullptr) return;
-  // Lives as long as the program: every web view's context shares with it.
   auto* share = new QOpenGLContext;
   share->create();
+  share->moveToThread(QCoreApplication::instance()->thread());
   qt_gl_set_global_share_context(share);
 }
 
-}  // namespace
+// The module loaded and its entry points found, or why not.
+struct Loaded {
+  WebModule module;
+  std::string error;              // empty on success
+  bool needs_gui_thread = false;  // nothing done: the platform makes GL contexts there only
+};
 
-bool LoadWebModule() {
-  WebModule& module = Module();
-  if (module.handle != nullptr) return true;
-  const QStringList candidates = ModuleCandidates();
-  for (const QString& path : candidates) {
-    if (!QFileInfo::exists(path)) continue;
-    SetUpSharedGlContext();
-    void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-      std::fprintf(stderr, "quorvane: cannot load %s: %s\n", qPrintable(path), dlerror());
-      return false;
-    }
-    auto create_view =
-        reinterpret_cast<QuorvaneWebCreateView>(dlsym(handle, kQuorvaneWebCreateView));
-    auto navigate = reinterpret_cast<QuorvaneWebNavigate>(dlsym(handle, kQuorvaneWebNavigate));
-    auto warm_up = reinterpret_cast<QuorvaneWebWarmUp>(dlsym(handle, kQuorvaneWebWarmUp));
-    auto release_spares =
-        reinterpret_cast<QuorvaneWebReleaseSpares>(dlsym(handle, kQuorvaneWebReleaseSpares));
-    if (create_view == nullptr || navigate == nullptr || warm_up == nullptr ||
-        release_spares == nullptr) {
-      std::fprintf(stderr, "quorvane: %s is not the web module\n", qPrintable(path));
-      dlclose(handle);
-      return false;
-    }
-    module = WebModule{handle, create_view, navigate, warm_up, release_spares};
-    return true;
+// Loading the module: the share context (about 45 ms with Mesa's software GL under Xvfb, most
+// of it the GL libraries' own start, which the first GL call of the process pays wherever it
+// is made) and the libraries (about 23 ms). Neither touches what the GUI thread works with, so
+// both can run on another thread while the agreement window stays responsive.
+Loaded LoadModuleFrom(const QString& path, bool on_gui_thread) {
+  if (!on_gui_thread && !QOpenGLContext::supportsThreadedOpenGL()) return {{}, {}, true};
+  SetUpSharedGlContext();
+  void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    return {{}, "quorvane: cannot load " + path.toStdString() + ": " + dlerror(), false};
   }
-  std::fprintf(stderr, "quorvane: no web module at %s\n", qPrintable(candidates.join(", ")));
-  return false;
+  WebModule module;
+  module.handle = handle;
+  module.create_view =
+      reinterpret_cast<QuorvaneWebCreateView>(dlsym(handle, kQuorvaneWebCreateView));
+  module.navigate = reinterpret_cast<QuorvaneWebNavigate>(dlsym(handle, kQuorvaneWebNavigate));
+  module.warm_up = reinterpret_cast<QuorvaneWebWarmUp>(dlsym(handle, kQuorvaneWebWarmUp));
+  module.release_spares =
+      reinterpret_cast<QuorvaneWebReleaseSpares>(dlsym(handle, kQuorvaneWebReleaseSpares));
+  if (module.create_view == nullptr || module.navigate == nullptr ||
+      module.warm_up == nullptr || module.release_spares == nullptr) {
+    dlclose(handle);
+    return {{}, "quorvane: " + path.toStdString() + " is not the web module", false};
+  }
+  return {module, {}, false};
 }
 
-namespace {
+// A load running on another thread, started by the warm-up, and the module's path; whoever
+// needs the module first takes the result.
+struct LoadUnderWay {
+  QString path;
+  std::future<Loaded> result;
+};
+std::optional<LoadUnderWay>& LoadInFlight() {
+  static std::optional<LoadUnderWay> in_flight;
+  return in_flight;
+}
+
+// The module's path, or empty (with the message printed) when there is none.
+QString FindModule() {
+  const QStringList candidates = ModuleCandidates();
+  for (const QString& path : candidates) {
+    if (QFileInfo::exists(path)) return path;
+  }
+  std::fprintf(stderr, "quorvane: no web module at %s\n", qPrintable(candidates.join(", ")));
+  return {};
+}
+
+bool Adopt(const QString& path, const Loaded& loaded) {
+  if (loaded.needs_gui_thread) return Adopt(path, LoadModuleFrom(path, true));
+  if (!loaded.error.empty()) {
+    std::fprintf(stderr, "%s\n", loaded.error.c_str());
+    return false;
+  }
+  Module() = loaded.module;
+  return true;
+}
 
 bool warm_up_over = false;
 
@@ -149,16 +187,51 @@ void RunWarmUpStep(QObject* context, int step) {
     warm_up_over = true;
     return;
   }
-  // Queued behind whatever the user did meanwhile: one step per turn of the event loop.
-  QTimer::singleShot(0, context, [context, next] { RunWarmUpStep(context, next); });
+  // A timer, not a posted call, so that what the user did meanwhile (input, paints) comes
+  // first: one step per turn of the event loop.
+  QTimer::singleShot(1, Qt::PreciseTimer, context,
+                     [context, next] { RunWarmUpStep(context, next); });
 }
 
 }  // namespace
 
+bool LoadWebModule() {
+  if (Module().handle != nullptr) return true;
+  std::optional<LoadUnderWay>& in_flight = LoadInFlight();
+  if (in_flight.has_value()) {
+    // At most the rest of a load that is already under way.
+    const QString path = in_flight->path;
+    const Loaded loaded = in_flight->result.get();
+    in_flight.reset();
+    return Adopt(path, loaded);
+  }
+  const QString path = FindModule();
+  return !path.isEmpty() && Adopt(path, LoadModuleFrom(path, true));
+}
+
 void WarmUpWebEngine(QObject* context) {
   warm_up_over = false;
-  if (!LoadWebModule()) return;
-  QTimer::singleShot(0, context, [context] { RunWarmUpStep(context, 0); });
+  if (Module().handle == nullptr && !LoadInFlight().has_value()) {
+    const QString path = FindModule();
+    if (path.isEmpty()) return;
+    LoadInFlight() = LoadUnderWay{
+        path, std::async(std::launch::async, [path] { return LoadModuleFrom(path, false); })};
+  }
+  // The GUI thread looks in every few milliseconds and goes on once the module is there.
+  auto* poll = new QTimer(context);
+  poll->setInterval(4);
+  QObject::connect(poll, &QTimer::timeout, context, [context, poll] {
+    std::optional<LoadUnderWay>& in_flight = LoadInFlight();
+    if (in_flight.has_value() &&
+        in_flight->result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      return;
+    }
+    poll->deleteLater();
+    poll->stop();
+    if (!LoadWebModule()) return;
+    QTimer::singleShot(1, Qt::PreciseTimer, context, [context] { RunWarmUpStep(context, 0); });
+  });
+  poll->start();
 }
 
 bool WebEngineWarmUpOver() { return warm_up_over; }
