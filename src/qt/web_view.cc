@@ -24,8 +24,8 @@
 // Qt Gui's own hook for the application-wide share context (what Qt WebEngine sets up when it
 // is initialized before the application exists, which a module loaded later cannot be). The
 // documented way, Qt::AA_ShareOpenGLContexts before the application, costs the first window
-// about 60 ms (measured; see src/app/main.cpp); set after it, the attribute is refused with a
-// warning, so it is not set at all.
+// about 60 ms (measured; see src/app/main.cpp); set after it, Qt prints a warning at every
+// start, so it is not set at all.
 QT_BEGIN_NAMESPACE
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 QT_END_NAMESPACE
