@@ -179,6 +179,35 @@ def end_process_tree(process, timeout=10):
                 pass
 
 
+def pss_kib(pid):
+    """The proportional set size of a process and every process it started, in KiB: each
+    shared page counted once across them all, in shares."""
+    total = 0
+    for p in [pid, *descendants(pid)]:
+        try:
+            with open(f"/proc/{p}/smaps_rollup") as f:
+                for line in f:
+                    if line.startswith("Pss:"):
+                        total += int(line.split()[1])
+                        break
+        except OSError:
+            pass
+    return total
+
+
+def web_engine_processes(pid):
+    """How many of the processes a program started are the web engine's."""
+    count = 0
+    for p in descendants(pid):
+        try:
+            with open(f"/proc/{p}/comm") as f:
+                if f.read().startswith("QtWebEngine"):
+                    count += 1
+        except OSError:
+            pass
+    return count
+
+
 def find_window(title, process, timeout=30):
     """The id of a visible window whose title is exactly `title` (a regular expression)."""
     deadline = time.monotonic() + timeout
@@ -198,9 +227,11 @@ def twips_centre(start, size):
     return ((start + size // 2) * 96 + 720) // 1440
 
 
-# I AGREE's place in the agreement window (and the bare program's button, at the same place).
+# I AGREE's place in the agreement window (and the bare program's button, at the same place),
+# and I DISAGREE's.
 AGREE_X = twips_centre(5760, 1815)
 AGREE_Y = twips_centre(9840, 855)
+DISAGREE_X = twips_centre(8400, 1695)
 
 
 def summary(values):
