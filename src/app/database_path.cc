@@ -9,7 +9,8 @@
 namespace quorvane::app {
 namespace {
 
-constexpr std::string_view kRelativePath = "quorvane/Tessaly.mdb";
+constexpr std::string_view kFolder = "quorvane";
+constexpr std::string_view kDatabaseFile = "Tessaly.mdb";
 
 bool IsAbsolute(const char* path) { return path != nullptr && path[0] == '/'; }
 
@@ -20,20 +21,46 @@ std::string Join(std::string folder, std::string_view rest) {
   return folder;
 }
 
-}  // namespace
-
-std::string DatabasePath(const char* xdg_data_home, const char* home) {
-  if (IsAbsolute(xdg_data_home)) return Join(xdg_data_home, kRelativePath);
-  if (IsAbsolute(home)) return Join(Join(home, ".local/share"), kRelativePath);
+// The program's folder under an XDG base folder, or under its default beneath the home folder.
+std::string ProgramFolder(const char* xdg_folder, const char* home, std::string_view home_default) {
+  if (IsAbsolute(xdg_folder)) return Join(xdg_folder, kFolder);
+  if (IsAbsolute(home)) return Join(Join(home, home_default), kFolder);
   return {};
 }
 
-std::string DatabasePathForThisUser() {
+const char* HomeForThisUser() {
   const char* home = std::getenv("HOME");
   if (!IsAbsolute(home)) {
     if (const passwd* pw = getpwuid(getuid()); pw != nullptr) home = pw->pw_dir;
   }
-  return DatabasePath(std::getenv("XDG_DATA_HOME"), home);
+  return home;
+}
+
+}  // namespace
+
+std::string DataFolder(const char* xdg_data_home, const char* home) {
+  return ProgramFolder(xdg_data_home, home, ".local/share");
+}
+
+std::string CacheFolder(const char* xdg_cache_home, const char* home) {
+  return ProgramFolder(xdg_cache_home, home, ".cache");
+}
+
+std::string DatabasePath(const char* xdg_data_home, const char* home) {
+  const std::string folder = DataFolder(xdg_data_home, home);
+  return folder.empty() ? folder : Join(folder, kDatabaseFile);
+}
+
+std::string DataFolderForThisUser() {
+  return DataFolder(std::getenv("XDG_DATA_HOME"), HomeForThisUser());
+}
+
+std::string CacheFolderForThisUser() {
+  return CacheFolder(std::getenv("XDG_CACHE_HOME"), HomeForThisUser());
+}
+
+std::string DatabasePathForThisUser() {
+  return DatabasePath(std::getenv("XDG_DATA_HOME"), HomeForThisUser());
 }
 
 }  // namespace quorvane::app

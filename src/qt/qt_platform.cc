@@ -141,6 +141,7 @@ int QtPlatform::Run() {
   // their views use still runs, so its processes end with the program.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ReleaseSpareWebPages();
+  ReleaseWebProfiles();
   return exit_status_;
 }
 
@@ -291,7 +292,7 @@ bool QtPlatform::CreateWindow(const frame::WindowDesign& design) {
         break;
       }
       case ControlKind::kWebView:
-        widget = CreateWebView(top);
+        widget = CreateWebView(top, c.web_view_role);
         // Without the web module the window cannot be what the program asked for.
         if (widget == nullptr) {
           delete top;

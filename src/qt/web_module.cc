@@ -1,8 +1,27 @@
 // The web module: everything that links Qt WebEngine, loaded by web_view.cc at run time so that
 // the program's first window never pays for the web engine's start-up.
+//
+// The addresses a view is handed come from the database, and its pages from anywhere: a view
+// loads only what a web page may be (http:, https:, file:, the empty address and about:blank),
+// and shows a small local page of its own for anything else, before the address reaches the
+// engine (whose browser side acts on some addresses, chrome://crash among them, before any
+// navigation). No page dialog makes the program wait, and a page whose process ended abnormally
+// is loaded again once by itself.
+//
+// While the agreement window shows, the warm-up makes the views' profiles and one page for each
+// view to come, ahead of its view, with its renderer started on the engine's blank page; the
+// views take those pages when the main window makes them.
 #include "qt/web_module.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMetaObject>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
 #include <QUrl>
 #include <QWebEngineFileSystemAccessRequest>
@@ -10,23 +29,126 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineRegisterProtocolHandlerRequest>
-#include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <cstdio>
 #include <deque>
+#include <functional>
+#include <iterator>
+#include <utility>
+
+#include "qt/web_profiles.h"
 
 namespace {
 
-// The profile a view's page lives in. The warm-up makes the profiles through this function as
-// well, so that it warms exactly what the views will use.
-QWebEngineProfile* ViewProfile() { return QWebEngineProfile::defaultProfile(); }
+using quorvane::qt::WebViewKind;
 
-// The views to come: the main window's banner and chat view.
-constexpr int kViewsToCome = 2;
+// A second abnormal end this soon after a page was loaded again counts as dying again at once.
+constexpr qint64 kDiesAgainWithinMs = 10000;
+// Of a page's dialog text, the chat view's notice shows this much.
+constexpr qsizetype kNoticeChars = 300;
+
+bool IsAboutBlank(const QUrl& url) {
+  return url.scheme() == QLatin1String("about") && url.path() == QLatin1String("blank");
+}
+
+bool IsWebScheme(const QString& scheme) {
+  return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+         scheme == QLatin1String("file");
+}
+
+// Why `address` is not loaded, or empty when it may be; `url` is what is handed to the engine.
+QString RefusalReason(const QString& address, QUrl* url) {
+  *url = QUrl(address);
+  if (address.isEmpty()) return {};
+  if (!url->isValid()) return QStringLiteral("it is not a valid address");
+  const QString scheme = url->scheme();
+  if (scheme.isEmpty()) return QStringLiteral("it names no scheme such as http:");
+  if (IsWebScheme(scheme) || IsAboutBlank(*url)) return {};
+  if (scheme == QLatin1String("about")) {
+    return QStringLiteral("about: pages other than about:blank belong to the web engine");
+  }
+  return QStringLiteral("%1: is not a scheme of web pages (http:, https: and file: are)")
+      .arg(scheme);
+}
+
+// What reaches the terminal of a text the database or a page chose: one line, bounded.
+QString OneLine(QString text) {
+  if (text.size() > 200) text = text.left(200) + QStringLiteral("...");
+  for (QChar& c : text) {
+    if (c.category() == QChar::Other_Control) c = QLatin1Char('?');
+  }
+  return text;
+}
+
+QString LocalPage(const QString& heading, const QString& address, const QString& reason) {
+  return QStringLiteral(
+             "<!doctype html><html><head><meta charset='utf-8'><title>%1</title>"
+             "<style>body{font:13px sans-serif;margin:8px 12px;color:#333}"
+             "h1{font-size:15px;margin:0 0 4px}code{word-break:break-all}</style></head>"
+             "<body><h1>%1</h1><p><code>%2</code></p><p>%3</p></body></html>")
+      .arg(heading.toHtmlEscaped(), address.toHtmlEscaped(), reason.toHtmlEscaped());
+}
+
+// The text the engine asks with when a page's beforeunload handler wants to keep the user.
+const QString& UnloadQuestion() {
+  static const QString question = QCoreApplication::translate(
+      "QWebEnginePage",
+      "Are you sure you want to leave this page? Changes that you made may not be saved.");
+  return question;
+}
+
+// A line across the top of the chat view for what a page asked with a dialog: it waits for
+// no one, and stays until OK or the next page.
+class PageNotice : public QFrame {
+ public:
+  explicit PageNotice(QWidget* view) : QFrame(view) {
+    setObjectName(QStringLiteral("quorvane-page-notice"));
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 4, 8, 4);
+    text_ = new QLabel(this);
+    text_->setTextFormat(Qt::PlainText);
+    text_->setWordWrap(true);
+    layout->addWidget(text_, 1);
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(ok);
+    connect(ok, &QPushButton::clicked, this, &QWidget::hide);
+    view->installEventFilter(this);
+    hide();
+  }
+
+  void Show(const QString& text) {
+    text_->setText(text.size() > kNoticeChars ? text.left(kNoticeChars) + QStringLiteral("...")
+                                              : text);
+    Place();
+    show();
+    raise();
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize && isVisible()) Place();
+    return false;
+  }
+
+ private:
+  void Place() {
+    const int width = parentWidget()->width();
+    const int height = heightForWidth(width);
+    setGeometry(0, 0, width, height > 0 ? height : sizeHint().height());
+  }
+
+  QLabel* text_;
+};
 
 class GuardedPage : public QWebEnginePage {
  public:
-  explicit GuardedPage(QWebEngineProfile* profile, QObject* parent)
-      : QWebEnginePage(profile, parent) {
+  GuardedPage(WebViewKind kind, QObject* parent, std::function<void(const QString&)> notify)
+      : QWebEnginePage(quorvane::qt::WebProfile(kind), parent),
+        kind_(kind),
+        notify_(std::move(notify)) {
     // Camera, microphone, location, notifications, screen capture, pointer lock: no page
     // gets them; the program has no way to ask the user.
     connect(this, &QWebEnginePage::featurePermissionRequested, this,
@@ -39,44 +161,144 @@ class GuardedPage : public QWebEnginePage {
             [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
     connect(this, &QWebEnginePage::fullScreenRequested, this,
             [](QWebEngineFullScreenRequest request) { request.reject(); });
+    quorvane::qt::ApplyPageSettings(*settings(), kind);
 
-    QWebEngineSettings* s = settings();
-    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-    s->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
-    // Pages from the web never read local files; local pages (the demo pages) may not reach
-    // out to the web from script either.
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    s->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
-    s->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
-    s->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
-    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+      if (local_page_.isEmpty() && IsWebScheme(url.scheme())) address_ = url;
+    });
+    connect(this, &QWebEnginePage::renderProcessTerminated, this,
+            [this](RenderProcessTerminationStatus status, int) {
+              if (status == NormalTerminationStatus) return;
+              // Not from inside the engine's own notification.
+              QMetaObject::invokeMethod(this, [this] { Recover(); }, Qt::QueuedConnection);
+            });
+  }
+
+  WebViewKind kind() const { return kind_; }
+
+  // Where what a page asked with a dialog goes (the chat view's notice); set when a view takes
+  // a page made ahead of it.
+  void SetNotify(std::function<void(const QString&)> notify) { notify_ = std::move(notify); }
+
+  void Navigate(const QString& address) {
+    recovered_.invalidate();
+    QUrl url;
+    const QString reason = RefusalReason(address, &url);
+    if (!reason.isEmpty()) {
+      std::fprintf(stderr, "quorvane: not loaded in a web view: %s (%s)\n",
+                   qPrintable(OneLine(address)), qPrintable(reason));
+      ShowLocalPage(LocalPage(QStringLiteral("This address is not loaded"), address, reason));
+      return;
+    }
+    local_page_.clear();
+    address_ = url;
+    setUrl(url);
   }
 
  protected:
   // window.open, target="_blank" and "open in new window" of the context menu: nothing opens.
   QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+  // What pages do themselves (links, scripts, forms, redirects, frames) goes by the same rule
+  // as the program's addresses, and a local page stays among local files.
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool main_frame) override {
+    // The program's own: an address that Navigate let through, or a local page of its own.
+    if (type == NavigationTypeTyped) return true;
+    if (url.isEmpty() || IsAboutBlank(url)) return true;
+    if (url.scheme() == QLatin1String("about") && url.path() == QLatin1String("srcdoc")) {
+      return !main_frame;
+    }
+    if (!IsWebScheme(url.scheme())) return false;
+    if (type == NavigationTypeReload || type == NavigationTypeBackForward) return true;
+    const bool from_file = this->url().scheme() == QLatin1String("file");
+    return from_file == (url.scheme() == QLatin1String("file"));
+  }
+
+  // The banner asks nothing: an ad has no business asking the user anything. The chat view
+  // shows what its page says in a notice and answers at once, as a dialog that waited for the
+  // user would hold up the engine for every view, and the program with it.
+  void javaScriptAlert(const QUrl&, const QString& message) override {
+    Notify(QStringLiteral("This page says: ") + message);
+  }
+  bool javaScriptConfirm(const QUrl&, const QString& message) override {
+    // beforeunload: leaving is never held back.
+    if (message == UnloadQuestion()) return true;
+    Notify(QStringLiteral("This page asked (answered Cancel): ") + message);
+    return false;
+  }
+  bool javaScriptPrompt(const QUrl&, const QString& message, const QString&,
+                        QString*) override {
+    Notify(QStringLiteral("This page asked (answered Cancel): ") + message);
+    return false;
+  }
+  QStringList chooseFiles(FileSelectionMode mode, const QStringList& old_files,
+                          const QStringList& accepted_types) override {
+    if (kind_ == WebViewKind::kBanner) return {};
+    return QWebEnginePage::chooseFiles(mode, old_files, accepted_types);
+  }
+
+ private:
+  void Notify(const QString& text) {
+    if (kind_ == WebViewKind::kChat && notify_) notify_(text);
+  }
+
+  void ShowLocalPage(const QString& html) {
+    local_page_ = html;
+    setHtml(html);
+  }
+
+  // Loads what the view showed again, once; a page that dies again at once is not tried a
+  // third time, until the program's next Navigate.
+  void Recover() {
+    if (recovered_.isValid() && recovered_.elapsed() < kDiesAgainWithinMs) {
+      recovered_.invalidate();
+      const QString address =
+          local_page_.isEmpty() ? address_.toString() : QStringLiteral("(a local page)");
+      std::fprintf(stderr, "quorvane: the page in a web view stopped again: %s\n",
+                   qPrintable(OneLine(address)));
+      ShowLocalPage(LocalPage(QStringLiteral("This page stopped"), address,
+                              QStringLiteral("Its process ended twice in a row.")));
+      return;
+    }
+    recovered_.start();
+    if (!local_page_.isEmpty()) {
+      ShowLocalPage(local_page_);
+    } else {
+      setUrl(address_);
+    }
+  }
+
+  const WebViewKind kind_;
+  std::function<void(const QString&)> notify_;
+  QUrl address_;        // the web address on show, to load again after an abnormal end
+  QString local_page_;  // the local page on show instead, if any
+  QElapsedTimer recovered_;
 };
 
+// The kinds of view the main window has, in the order their pages are made ahead of them: the
+// banner first, whose first ad is what the user waits for.
+constexpr WebViewKind kViewsToCome[] = {WebViewKind::kBanner, WebViewKind::kChat};
+constexpr int kViewsToComeCount = static_cast<int>(std::size(kViewsToCome));
+
 // Pages made ahead of their views, each with its renderer running, oldest first.
-std::deque<QPointer<QWebEnginePage>>& SparePages() {
-  static std::deque<QPointer<QWebEnginePage>> pages;
+std::deque<QPointer<GuardedPage>>& SparePages() {
+  static std::deque<QPointer<GuardedPage>> pages;
   return pages;
 }
 
 // Once the first view is made, every view the program has is made (the main window makes its
-// two together), and a spare page made after it would never be used.
+// two together), and a page made ahead after that would never be used.
 bool& ViewsMade() {
   static bool made = false;
   return made;
 }
 
-// A spare page of `profile`, or null.
-QWebEnginePage* TakeSparePage(QWebEngineProfile* profile) {
-  std::deque<QPointer<QWebEnginePage>>& pages = SparePages();
+// A spare page for a view of `kind`, or null.
+GuardedPage* TakeSparePage(WebViewKind kind) {
+  std::deque<QPointer<GuardedPage>>& pages = SparePages();
   for (auto it = pages.begin(); it != pages.end(); ++it) {
-    if (!it->isNull() && (*it)->profile() == profile) {
-      QWebEnginePage* page = it->data();
+    if (!it->isNull() && (*it)->kind() == kind) {
+      GuardedPage* page = it->data();
       pages.erase(it);
       return page;
     }
@@ -84,42 +306,59 @@ QWebEnginePage* TakeSparePage(QWebEngineProfile* profile) {
   return nullptr;
 }
 
+void ReleaseSparePages() {
+  std::deque<QPointer<GuardedPage>> pages;
+  pages.swap(SparePages());
+  for (const QPointer<GuardedPage>& page : pages) delete page.data();
+}
+
 }  // namespace
 
-extern "C" QWidget* quorvane_web_create_view(QWidget* parent) {
+extern "C" QWidget* quorvane_web_create_view(QWidget* parent, int kind) {
   ViewsMade() = true;
   auto* view = new QWebEngineView(parent);
-  QWebEngineProfile* profile = ViewProfile();
-  QWebEnginePage* page = TakeSparePage(profile);
+  const auto view_kind = kind == static_cast<int>(WebViewKind::kBanner) ? WebViewKind::kBanner
+                                                                         : WebViewKind::kChat;
+  PageNotice* notice = nullptr;
+  if (view_kind == WebViewKind::kChat) notice = new PageNotice(view);
+  auto notify = [notice](const QString& text) {
+    if (notice != nullptr) notice->Show(text);
+  };
+  GuardedPage* page = TakeSparePage(view_kind);
   if (page != nullptr) {
     page->setParent(view);
+    page->SetNotify(notify);
   } else {
-    page = new GuardedPage(profile, view);
+    page = new GuardedPage(view_kind, view, notify);
   }
+  if (notice != nullptr) QObject::connect(page, &QWebEnginePage::urlChanged, notice, &QWidget::hide);
   view->setPage(page);
   return view;
 }
 
 extern "C" int quorvane_web_warm_up(int step) {
-  if (step == 0) {
-    ViewProfile();
-    return 1;
+  // Steps 0 and 1: the profiles; the first one made starts the engine's browser side.
+  if (step == 0 || step == 1) {
+    quorvane::qt::WebProfile(step == 0 ? WebViewKind::kChat : WebViewKind::kBanner);
+    return step + 1;
   }
-  if (step < 1 || step > kViewsToCome || ViewsMade()) return -1;
-  auto* page = new GuardedPage(ViewProfile(), nullptr);
+  const int view = step - 2;
+  if (view < 0 || view >= kViewsToComeCount || ViewsMade()) return -1;
+  auto* page = new GuardedPage(kViewsToCome[view], nullptr, {});
   // The engine's own blank page: it makes the page's renderer start, and asks nothing of the
   // network. The first real address then commits in that same renderer.
   page->load(QUrl(QStringLiteral("about:blank")));
   SparePages().emplace_back(page);
-  return step < kViewsToCome ? step + 1 : -1;
+  return view + 1 < kViewsToComeCount ? step + 1 : -1;
 }
 
-extern "C" void quorvane_web_release_spares() {
-  std::deque<QPointer<QWebEnginePage>> pages;
-  pages.swap(SparePages());
-  for (const QPointer<QWebEnginePage>& page : pages) delete page.data();
-}
+extern "C" void quorvane_web_release_spares() { ReleaseSparePages(); }
 
 extern "C" void quorvane_web_navigate(QWidget* view, const QString& address) {
-  static_cast<QWebEngineView*>(view)->setUrl(QUrl(address));
+  static_cast<GuardedPage*>(static_cast<QWebEngineView*>(view)->page())->Navigate(address);
+}
+
+extern "C" void quorvane_web_release_profiles() {
+  ReleaseSparePages();
+  quorvane::qt::ReleaseWebProfiles();
 }

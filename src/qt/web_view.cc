@@ -20,6 +20,7 @@
 #include <string>
 
 #include "qt/web_module.h"
+#include "qt/web_profiles.h"
 
 // Qt Gui's own hook for the application-wide share context (what Qt WebEngine sets up when it
 // is initialized before the application exists, which a module loaded later cannot be). The
@@ -39,6 +40,7 @@ struct WebModule {
   QuorvaneWebNavigate navigate = nullptr;
   QuorvaneWebWarmUp warm_up = nullptr;
   QuorvaneWebReleaseSpares release_spares = nullptr;
+  QuorvaneWebReleaseProfiles release_profiles = nullptr;
 };
 
 WebModule& Module() {
@@ -143,8 +145,11 @@ Loaded LoadModuleFrom(const QString& path, bool on_gui_thread) {
   module.warm_up = reinterpret_cast<QuorvaneWebWarmUp>(dlsym(handle, kQuorvaneWebWarmUp));
   module.release_spares =
       reinterpret_cast<QuorvaneWebReleaseSpares>(dlsym(handle, kQuorvaneWebReleaseSpares));
+  module.release_profiles =
+      reinterpret_cast<QuorvaneWebReleaseProfiles>(dlsym(handle, kQuorvaneWebReleaseProfiles));
   if (module.create_view == nullptr || module.navigate == nullptr ||
-      module.warm_up == nullptr || module.release_spares == nullptr) {
+      module.warm_up == nullptr || module.release_spares == nullptr ||
+      module.release_profiles == nullptr) {
     dlclose(handle);
     return {{}, "quorvane: " + path.toStdString() + " is not the web module", false};
   }
@@ -244,15 +249,21 @@ void ReleaseSpareWebPages() {
   if (Module().release_spares != nullptr) Module().release_spares();
 }
 
-QWidget* CreateWebView(QWidget* parent) {
+QWidget* CreateWebView(QWidget* parent, frame::WebViewRole role) {
   if (!LoadWebModule()) return nullptr;
-  QWidget* view = Module().create_view(parent);
+  const WebViewKind kind =
+      role == frame::WebViewRole::kBanner ? WebViewKind::kBanner : WebViewKind::kChat;
+  QWidget* view = Module().create_view(parent, static_cast<int>(kind));
   if (view != nullptr) new NavigationTurn(view);
   return view;
 }
 
 void NavigateWebView(QWidget* view, const QString& address) {
   NavigationTurn::Of(view)->Navigate(address);
+}
+
+void ReleaseWebProfiles() {
+  if (Module().release_profiles != nullptr) Module().release_profiles();
 }
 
 }  // namespace quorvane::qt

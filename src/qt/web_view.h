@@ -2,6 +2,8 @@
 // that a window without a web view neither links nor starts the engine.
 #pragma once
 
+#include "core/frame/platform.h"
+
 class QObject;
 class QString;
 class QWidget;
@@ -28,14 +30,23 @@ bool WebEngineWarmUpOver();
 void ReleaseSpareWebPages();
 
 // A web view with the defaults a desktop user expects from embedded pages: requests for new
-// windows open nothing, permission requests are denied, no notification of the view is
-// reported to anyone. Loads the module first if need be; null when it cannot be loaded.
-QWidget* CreateWebView(QWidget* parent);
+// windows open nothing, permission requests are denied, no page dialog makes anyone wait, no
+// notification of the view is reported to anyone. `role` decides what it keeps between runs
+// (web_profiles.h). Loads the module first if need be; null when it cannot be loaded.
+QWidget* CreateWebView(QWidget* parent, frame::WebViewRole role);
 
-// Starts loading `address`, unchanged, and returns at once. Of the addresses given to one view
+// Starts loading `address`, unchanged, and returns at once; an address that is no web page's
+// (any scheme but http:, https: and file:, besides the empty address and about:blank, or one
+// that does not parse) is not loaded, and the view shows a local page that says so. Of the
+// addresses given to one view
 // in one turn of the event loop, the first is handed to the engine at once and the last, if it
 // is another, when the turn is over; the ones between could never reach the network and are
 // not handed over. REQUIRES: `view` came from CreateWebView.
 void NavigateWebView(QWidget* view, const QString& address);
+
+// Deletes the web views' profiles, so that what the chat view keeps is written to disk; a
+// later view makes them anew. Nothing when the module was never loaded. REQUIRES: no web view
+// is left.
+void ReleaseWebProfiles();
 
 }  // namespace quorvane::qt

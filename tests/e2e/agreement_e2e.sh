@@ -22,7 +22,7 @@ screenshot=${5:-}
 
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 
-export XDG_DATA_HOME="$work/data"
+export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
 database="$XDG_DATA_HOME/quorvane/Tessaly.mdb"
 mkdir -p "$(dirname "$database")"
 "$quorvane_db" create "$description" "$database" >/dev/null || fail "quorvane-db create failed"

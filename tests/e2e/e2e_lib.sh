@@ -144,9 +144,10 @@ wait_until() {
   done
 }
 
-# Creates the database from the description $1 in a temporary XDG_DATA_HOME; sets `database`.
+# Creates the database from the description $1 in a temporary XDG_DATA_HOME (where the chat
+# view keeps its storage too, and its cache in XDG_CACHE_HOME beside it); sets `database`.
 create_database() {
-  export XDG_DATA_HOME="$work/data"
+  export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
   database="$XDG_DATA_HOME/quorvane/Tessaly.mdb"
   mkdir -p "$(dirname "$database")"
   "$quorvane_db" create "$1" "$database" >/dev/null || fail "quorvane-db create failed"

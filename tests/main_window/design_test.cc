@@ -43,6 +43,16 @@ TEST(TessalyDesign, Window) {
   EXPECT_TRUE(d.has_icon);
 }
 
+// The banner's pages are not the user's choice: its view keeps nothing between runs.
+TEST(TessalyDesign, WebViewRoles) {
+  for (const frame::ControlDesign& c : TessalyDesign().controls) {
+    SCOPED_TRACE(c.name);
+    const frame::WebViewRole expected =
+        c.name == "AdBrowser" ? frame::WebViewRole::kBanner : frame::WebViewRole::kBrowsing;
+    EXPECT_EQ(c.web_view_role, expected);
+  }
+}
+
 TEST(TessalyDesign, ControlsFrontToBack) {
   const frame::WindowDesign d = TessalyDesign();
   ASSERT_EQ(d.controls.size(), std::size(kRows));

@@ -33,5 +33,30 @@ TEST(DatabasePath, FollowsTheXdgRules) {
   }
 }
 
+// The web views keep their storage beside the database and their cache under the cache base
+// folder, by the same rules.
+TEST(ProgramFolders, FollowTheXdgRules) {
+  struct Case {
+    const char* name;
+    const char* xdg_home;
+    const char* home;
+    const char* data;
+    const char* cache;
+  };
+  // clang-format off
+  const Case kCases[] = {
+      {"XDG variable set",      "/x/",     "/home/u", "/x/quorvane",                  "/x/quorvane"},
+      {"XDG variable unset",    nullptr,   "/home/u", "/home/u/.local/share/quorvane", "/home/u/.cache/quorvane"},
+      {"XDG variable relative", "x",       "/home/u", "/home/u/.local/share/quorvane", "/home/u/.cache/quorvane"},
+      {"no usable folder",      "",        nullptr,   "",                              ""},
+  };
+  // clang-format on
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DataFolder(c.xdg_home, c.home), c.data);
+    EXPECT_EQ(CacheFolder(c.xdg_home, c.home), c.cache);
+  }
+}
+
 }  // namespace
 }  // namespace quorvane::app

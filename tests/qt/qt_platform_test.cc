@@ -702,6 +702,10 @@ class QtPlatformTest : public QObject {
 };
 
 int main(int argc, char** argv) {
+  // The chat view keeps its storage under these: nothing of a test run lands in the home folder.
+  QTemporaryDir folders;
+  qputenv("XDG_DATA_HOME", folders.filePath("data").toUtf8());
+  qputenv("XDG_CACHE_HOME", folders.filePath("cache").toUtf8());
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);

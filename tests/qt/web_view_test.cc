@@ -42,7 +42,7 @@ class WebViewTest : public QObject {
   void init() {
     window_ = std::make_unique<QWidget>();
     window_->resize(400, 300);
-    view_ = static_cast<QWebEngineView*>(quorvane::qt::CreateWebView(window_.get()));
+    view_ = static_cast<QWebEngineView*>(quorvane::qt::CreateWebView(window_.get(), quorvane::frame::WebViewRole::kBanner));
     view_->setGeometry(0, 0, 400, 300);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));

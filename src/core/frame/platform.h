@@ -19,6 +19,13 @@ enum class ControlKind {
   kWebView,     // an embedded browser pane
 };
 
+// What a web view is for, which decides what its pages keep between runs and whether they may
+// ask the user anything.
+enum class WebViewRole {
+  kBrowsing,  // pages the user chose: kept like a browser's, dialogs inside the view
+  kBanner,    // pages the user did not choose: nothing kept, no dialogs
+};
+
 // One control as the window's design defines it. Geometry is in twips (1/1440 inch) from the top
 // left corner of the client area.
 struct ControlDesign {
@@ -31,6 +38,7 @@ struct ControlDesign {
   bool multi_line = false;
   bool vertical_scroll_bar = false;
   int timer_interval_ms = 0;
+  WebViewRole web_view_role = WebViewRole::kBrowsing;
 };
 
 // A window's design. Controls run front to back: where two overlap, the first lies above.

@@ -54,6 +54,7 @@ frame::WindowDesign TessalyDesign() {
   d.controls.push_back(Control(kChatBrowser,   ControlKind::kWebView,       0, 1680, 15255, 9375, true,  1));
   d.controls.push_back(Control(kAdBrowser,     ControlKind::kWebView,       0,    0, 15255, 1215, true,  0));
   // clang-format on
+  d.controls.back().web_view_role = frame::WebViewRole::kBanner;
   return d;
 }
 

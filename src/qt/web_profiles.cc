@@ -1,0 +1,77 @@
+#include "qt/web_profiles.h"
+
+#include <QDir>
+#include <QString>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "app/database_path.h"
+
+namespace quorvane::qt {
+namespace {
+
+std::array<QWebEngineProfile*, 2>& Profiles() {
+  static std::array<QWebEngineProfile*, 2> profiles{};
+  return profiles;
+}
+
+QString WebFolder(const std::string& program_folder) {
+  return QDir::cleanPath(QString::fromStdString(program_folder) + QStringLiteral("/web"));
+}
+
+QWebEngineProfile* NewChatProfile() {
+  const std::string data = app::DataFolderForThisUser();
+  const std::string cache = app::CacheFolderForThisUser();
+  if (data.empty() || cache.empty()) {
+    std::fprintf(stderr,
+                 "quorvane: no home folder for the chat view's storage; nothing it keeps will "
+                 "last past this run\n");
+    return new QWebEngineProfile;
+  }
+  // A named profile is a persistent one; the paths are set before any page uses it.
+  auto* profile = new QWebEngineProfile(QStringLiteral("chat"));
+  profile->setPersistentStoragePath(WebFolder(data));
+  profile->setCachePath(WebFolder(cache));
+  profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+  // As a browser does: cookies meant to last do; session cookies end with the run.
+  profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+  return profile;
+}
+
+}  // namespace
+
+QWebEngineProfile* WebProfile(WebViewKind kind) {
+  QWebEngineProfile*& profile = Profiles()[static_cast<size_t>(kind)];
+  if (profile == nullptr) {
+    // Without a storage name a profile is off the record: it lives in memory only.
+    profile = kind == WebViewKind::kChat ? NewChatProfile() : new QWebEngineProfile;
+  }
+  return profile;
+}
+
+void ReleaseWebProfiles() {
+  for (QWebEngineProfile*& profile : Profiles()) {
+    delete profile;
+    profile = nullptr;
+  }
+}
+
+void ApplyPageSettings(QWebEngineSettings& s, WebViewKind /*kind*/) {
+  s.setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+  s.setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+  s.setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+  // Local pages (the demo pages) show themselves with their own images and style sheets, but
+  // read no other file from script and reach nothing on the network; pages from the web never
+  // load local files in the first place.
+  s.setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+  s.setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+  s.setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
+  s.setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+  s.setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
+  s.setAttribute(QWebEngineSettings::PluginsEnabled, false);
+}
+
+}  // namespace quorvane::qt
