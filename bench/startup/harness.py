@@ -179,20 +179,24 @@ def end_process_tree(process, timeout=10):
                 pass
 
 
-def pss_kib(pid):
-    """The proportional set size of a process and every process it started, in KiB: each
-    shared page counted once across them all, in shares."""
-    total = 0
+def memory_kib(pid):
+    """(PSS, private) of a process and every process it started, in KiB. PSS counts each
+    shared page in shares among every process that maps it, this machine's other programs
+    included; private counts the pages only one process maps (clean or dirty), which no other
+    program changes."""
+    pss = private = 0
     for p in [pid, *descendants(pid)]:
         try:
             with open(f"/proc/{p}/smaps_rollup") as f:
                 for line in f:
-                    if line.startswith("Pss:"):
-                        total += int(line.split()[1])
-                        break
+                    key, _, rest = line.partition(":")
+                    if key == "Pss":
+                        pss += int(rest.split()[0])
+                    elif key in ("Private_Clean", "Private_Dirty"):
+                        private += int(rest.split()[0])
         except OSError:
             pass
-    return total
+    return pss, private
 
 
 def web_engine_processes(pid):

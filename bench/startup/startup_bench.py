@@ -69,8 +69,8 @@ def paint_time(watch, command, env):
 
 
 def click_to_first_ad(command, window_title, env, server, path):
-    """(ms to the page's request, ms to its load) after the click, and the PSS (KiB) of the
-    process tree just before it."""
+    """(ms to the page's request, ms to its load) after the click, and the (PSS, private)
+    memory (KiB) of the process tree just before it."""
     process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     try:
@@ -82,7 +82,7 @@ def click_to_first_ad(command, window_title, env, server, path):
         time.sleep(READING_S - 0.3)
         subprocess.run(["xdotool", "mousemove", "--window", window, str(harness.AGREE_X),
                         str(harness.AGREE_Y)], check=True)
-        pss = harness.pss_kib(process.pid)
+        memory = harness.memory_kib(process.pid)
         time.sleep(max(0.0, appeared + READING_S - time.monotonic()))
         clicked = time.monotonic()
         subprocess.run(["xdotool", "click", "1"], check=True)
@@ -93,7 +93,7 @@ def click_to_first_ad(command, window_title, env, server, path):
         if loaded is None:
             raise RuntimeError(f"{command[0]}: {path} did not report its load")
         time.sleep(0.5)
-        return (request[0] - clicked) * 1e3, (loaded[0] - clicked) * 1e3, pss
+        return (request[0] - clicked) * 1e3, (loaded[0] - clicked) * 1e3, memory
     finally:
         harness.end_process_tree(process)
         time.sleep(0.3)
@@ -188,6 +188,7 @@ def main():
     first_ad = {k: [] for k in programs}
     first_ad_loaded = {k: [] for k in programs}
     pss = {k: [] for k in programs}
+    private = {k: [] for k in programs}
     exit_ms = {k: [] for k in ending}
     gone_ms = {k: [] for k in ending}
     engine_at_click = {k: [] for k in ending}
@@ -211,14 +212,16 @@ def main():
         for i in range(args.runs):
             for name, (command, title) in programs.items():
                 harness.create_database(tool, folder, description())
-                requested, loaded, kib = click_to_first_ad(command, title, env, server,
-                                                           "/first-ad.html")
+                requested, loaded, (kib, private_kib) = click_to_first_ad(
+                    command, title, env, server, "/first-ad.html")
                 first_ad[name].append(requested)
                 first_ad_loaded[name].append(loaded)
                 pss[name].append(kib / 1024)
+                private[name].append(private_kib / 1024)
             print(f"first ad {i + 1}/{args.runs}: " + ", ".join(
                 f"{k} {first_ad[k][-1]:.1f} / {first_ad_loaded[k][-1]:.1f} ms "
-                f"{pss[k][-1]:.0f} MiB" for k in programs) + " (requested / loaded, PSS)",
+                f"{pss[k][-1]:.0f} / {private[k][-1]:.0f} MiB" for k in programs) +
+                " (requested / loaded, PSS / private)",
                 flush=True)
         for i in range(args.runs):
             for name, (command, wait_s) in ending.items():
@@ -246,6 +249,7 @@ def main():
     a = {k: harness.summary(v) for k, v in first_ad.items()}
     loaded = {k: harness.summary(v) for k, v in first_ad_loaded.items()}
     memory = {k: harness.summary(v) for k, v in pss.items()}
+    private_memory = {k: harness.summary(v) for k, v in private.items()}
     ex = {k: harness.summary(v) for k, v in exit_ms.items()}
     gone = {k: harness.summary(v) for k, v in gone_ms.items()}
     longest = harness.summary(stall["longest"])
@@ -273,8 +277,10 @@ def main():
     memory_note = ""
     if "before" in memory:
         cost = memory["quorvane"]["median"] - memory["before"]["median"]
-        memory_note = (f"\nThe warm web engine costs {cost:.1f} MiB (difference of the medians) "
-                       "while the agreement shows.\n")
+        private_cost = private_memory["quorvane"]["median"] - private_memory["before"]["median"]
+        memory_note = (f"\nThe warm web engine costs {cost:.1f} MiB of PSS and {private_cost:.1f} "
+                       "MiB of private memory (differences of the medians) while the agreement "
+                       "shows.\n")
     stalled_runs = sum(1 for o in stall["over"] if o > 0)
     warming = engine_at_click["quorvane warming"]
     warming_count = f"{sum(1 for e in warming if e > 0)} of {len(warming)}"
@@ -328,12 +334,20 @@ Loaded:
 ## 3. Memory while the agreement window shows (MiB)
 
 PSS of the program's whole process tree (the program and every web engine process it started;
-each shared page counted once, in shares), read just before the click of part 2, while the
-agreement window has been shown for about {READING_S - 0.3:.1f} s. The bare program at that moment
-shows its button only and has not touched the web engine.
+each shared page counted in shares among all the processes that map it), read just before the
+click of part 2, while the agreement window has been shown for about {READING_S - 0.3:.1f} s. The
+bare program at that moment shows its button only and has not touched the web engine. A
+shared library's pages are shared with every other program on the machine that maps it, so
+PSS moves with what else runs (on a busy machine, other programs with Qt and Qt WebEngine).
 
 {header}
 {rows(memory, memory_names)}
+
+Private memory of the same trees (pages that one process alone maps; unlike PSS, it does not
+move with what else runs on the machine):
+
+{header}
+{rows(private_memory, memory_names)}
 {memory_note}
 ## 4. I DISAGREE to the end of the program (ms)
 
