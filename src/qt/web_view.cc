@@ -4,8 +4,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QMetaObject>
 #include <QObject>
 #include <QOpenGLContext>
@@ -189,16 +192,63 @@ bool Adopt(const QString& path, const Loaded& loaded) {
 
 bool warm_up_over = false;
 
-void RunWarmUpStep(QObject* context, int step) {
+// How long after the user's last key, button or wheel a warm-up step may start. A step keeps
+// the GUI thread for up to about 50 ms (the engine's own start, which the engine makes on
+// this thread, most of it waiting for its helper processes), so none starts while the user is
+// typing or scrolling; the steps go on once they stop. Should they never stop, the views are
+// made as without the warm-up, when the main window needs them.
+constexpr int kQuietMs = 250;
+
+// The user's last input anywhere in the program, as long as the warm-up runs.
+class InputWatch : public QObject {
+ public:
+  explicit InputWatch(QObject* parent) : QObject(parent) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+
+  bool UserBusy() const { return last_input_.isValid() && last_input_.elapsed() < kQuietMs; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseMove:
+        // Only a drag (of the scroll bar, of a selection) is the user at work.
+        if (static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) break;
+        [[fallthrough]];
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+        last_input_.start();
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  QElapsedTimer last_input_;
+};
+
+void RunWarmUpStep(QObject* context, InputWatch* watch, int step) {
+  if (watch->UserBusy()) {
+    QTimer::singleShot(kQuietMs / 5, context,
+                       [context, watch, step] { RunWarmUpStep(context, watch, step); });
+    return;
+  }
   const int next = Module().warm_up(step);
   if (next < 0) {
     warm_up_over = true;
+    watch->deleteLater();
     return;
   }
   // A timer, not a posted call, so that what the user did meanwhile (input, paints) comes
   // first: one step per turn of the event loop.
   QTimer::singleShot(1, Qt::PreciseTimer, context,
-                     [context, next] { RunWarmUpStep(context, next); });
+                     [context, watch, next] { RunWarmUpStep(context, watch, next); });
 }
 
 }  // namespace
@@ -237,7 +287,9 @@ void WarmUpWebEngine(QObject* context) {
     poll->deleteLater();
     poll->stop();
     if (!LoadWebModule()) return;
-    QTimer::singleShot(1, Qt::PreciseTimer, context, [context] { RunWarmUpStep(context, 0); });
+    auto* watch = new InputWatch(context);
+    QTimer::singleShot(1, Qt::PreciseTimer, context,
+                       [context, watch] { RunWarmUpStep(context, watch, 0); });
   });
   poll->start();
 }

@@ -17,8 +17,9 @@ bool LoadWebModule();
 
 // Loads the web module and gets the engine ready for the views to come (their profiles, the
 // browser side, a spare page with a running renderer for each), one step per idle moment of
-// the event loop, so that the window on screen stays responsive. Stops when `context` is
-// destroyed or the first view has been made. No page is asked for: nothing leaves the machine.
+// the event loop and none while the user is typing or scrolling, so that the window on screen
+// stays responsive. Stops when `context` is destroyed or the first view has been made. No page
+// is asked for: nothing leaves the machine.
 void WarmUpWebEngine(QObject* context);
 
 // Whether a warm-up has run its last step since the spare pages were last released (for the

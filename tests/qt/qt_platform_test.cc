@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -249,6 +250,27 @@ class QtPlatformTest : public QObject {
     QCOMPARE(at_first_paint.engine_processes, 0);
     QCOMPARE(top->findChildren<QWebEngineView*>().size(), 0);
     top->removeEventFilter(&at_first_paint);
+  }
+
+  // The warm-up's steps keep the GUI thread for up to about 50 ms each, so none runs while the
+  // user types; they go on once the typing stops.
+  void warmUpWaitsWhileTheUserTypes() {
+    QVERIFY(platform_->CreateWindow(AgreementDesign()));
+    auto* text = ControlOf<QPlainTextEdit>("UserAgreement", "AgreeText");
+    QVERIFY(text != nullptr);
+    QTimer typist;
+    QObject::connect(&typist, &QTimer::timeout, text, [text] { QTest::keyClick(text, Qt::Key_A); });
+    typist.start(10);
+    QVERIFY(platform_->ShowWindow("UserAgreement"));
+    QElapsedTimer typing;
+    typing.start();
+    while (typing.elapsed() < 1500) {
+      QTest::qWait(20);
+      QVERIFY(!quorvane::qt::WebEngineWarmUpOver());
+    }
+    typist.stop();
+    QVERIFY(text->toPlainText().contains(QStringLiteral("aaaa")));
+    QTRY_VERIFY_WITH_TIMEOUT(quorvane::qt::WebEngineWarmUpOver(), 30000);
   }
 
   // Still before any view: the main window's views take the pages the warm-up made, each with
