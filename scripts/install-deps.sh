@@ -12,15 +12,19 @@ run_packages=(
   qt6-base-dev qt6-webengine-dev libgl-dev
   nlohmann-json3-dev
   fonts-dejavu-core
+  qt6-wayland
 )
 test_packages=(
   "${run_packages[@]}"
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox xdotool xclip x11-utils imagemagick
+  dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   mdbtools valgrind
-  desktop-file-utils appstream groff-base dpkg-dev
+  desktop-file-utils appstream groff-base dpkg-dev lintian devscripts
+  weston
   clang-14 libclang-rt-14-dev
   nodejs npm
+  default-jdk-headless libcommons-lang3-java libcommons-logging-java
 )
 
 case "$purpose" in

@@ -113,7 +113,7 @@ for path in ./usr/bin/quorvane ./usr/bin/quorvane-db ./usr/share/applications/qu
     ./usr/share/icons/hicolor/16x16/apps/quorvane.png ./usr/share/icons/hicolor/32x32/apps/quorvane.png \
     ./usr/share/metainfo/io.github.quorvane.Quorvane.metainfo.xml \
     ./usr/share/man/man1/quorvane.1.gz ./usr/share/man/man1/quorvane-db.1.gz \
-    ./usr/share/doc/quorvane/changelog.Debian.gz; do
+    ./usr/share/doc/quorvane/changelog.Debian.gz ./usr/share/doc/quorvane/copyright; do
   grep -q " $path\$" "$out/contents.txt" || die "the package lacks $path"
 done
 

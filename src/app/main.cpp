@@ -14,6 +14,9 @@ int main(int argc, char** argv) {
   // Chromium refuses to start as root with its sandbox on. The variable (not a command-line
   // flag) keeps whatever QTWEBENGINE_CHROMIUM_FLAGS holds intact. Never for a normal user.
   if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+  // Qt WebEngine 6.4 hands the pages' content to screen readers on Linux only with this set.
+  // It costs nothing until an assistive technology turns accessibility on.
+  setenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1", 0);
   // No Qt::AA_ShareOpenGLContexts, although Qt WebEngine's documentation asks for it here: set
   // before the application exists, it makes the application create its GL share context at
   // once, before the first window. Measured (20 alternated runs each, exec to the agreement

@@ -122,7 +122,7 @@ struct QtPlatform::Window {
   bool shown_before = false;
 };
 
-QtPlatform::QtPlatform() = default;
+QtPlatform::QtPlatform() { InstallUnseenControlsAccessibility(); }
 
 QtPlatform::~QtPlatform() {
   for (auto& [name, window] : windows_) delete window->widget.data();
@@ -214,7 +214,10 @@ bool QtPlatform::CreateWindow(const frame::WindowDesign& design) {
     const std::string control_name = c.name;
     QWidget* widget = nullptr;
     QObject* object = nullptr;
-    switch (c.kind) {
+    const bool unseen = !c.visible && (c.kind == ControlKind::kTextBox ||
+                                       c.kind == ControlKind::kDataSource);
+    if (unseen) widget = new UnseenControl(top);
+    if (!unseen) switch (c.kind) {
       case ControlKind::kTextBox:
         if (c.multi_line) {
           auto* box = new MultiLineTextBox(top);
@@ -243,8 +246,8 @@ bool QtPlatform::CreateWindow(const frame::WindowDesign& design) {
         }
         break;
       case ControlKind::kButton: {
-        auto* button = new QPushButton(ToQString(c.text), top);
-        // Neither the default nor the cancel button: Enter and Esc press no button.
+        auto* button = new PushButton(ToQString(c.text), top);
+        // Neither the default nor the cancel button: Enter and Esc elsewhere press no button.
         button->setAutoDefault(false);
         button->setDefault(false);
         QObject::connect(
@@ -303,6 +306,17 @@ bool QtPlatform::CreateWindow(const frame::WindowDesign& design) {
     if (widget != nullptr) {
       object = widget;
       widget->setGeometry(ControlRect(c, dpi_x, dpi_y));
+      if (!c.accessible_name.empty()) {
+        const QString name = ToQString(c.accessible_name);
+        widget->setAccessibleName(name);
+        if (auto* list = dynamic_cast<ComboList*>(widget)) list->SetAccessibleLabel(name);
+        if (auto* box = dynamic_cast<MultiLineTextBox*>(widget)) {
+          box->verticalScrollBar()->setAccessibleName(name);
+        }
+      }
+      if (!c.accessible_description.empty()) {
+        widget->setAccessibleDescription(ToQString(c.accessible_description));
+      }
       if (!c.visible) {
         widget->hide();
         widget->setFocusPolicy(Qt::NoFocus);
@@ -390,6 +404,7 @@ bool QtPlatform::SetText(std::string_view window, std::string_view control, std:
     return true;
   }
   if (kind != ControlKind::kTextBox) return false;
+  if (dynamic_cast<UnseenControl*>(object) != nullptr) return true;
   if (auto* box = dynamic_cast<MultiLineTextBox*>(object)) {
     box->SetProgramText(ToQString(text));
     return true;

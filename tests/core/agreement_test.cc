@@ -1,13 +1,16 @@
 // The agreement window on the scripted platform over real database files: start-up, I AGREE,
 // I DISAGREE, closing, and the database failures that end the program.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/agreement/agreement_window.h"
+#include "core/data/database.h"
 #include "core/frame/program.h"
 #include "core/frame/window.h"
 #include "core/quorvane.h"
@@ -240,6 +243,49 @@ TEST_F(AgreementTest, RefusedWriteIsReportedAndNothingIsShown) {
   EXPECT_THAT(platform_.Lines("CreateWindow Tessaly"), IsEmpty());
   EXPECT_EQ(FileBytes(db_), before);
   EXPECT_EQ(program_->exit_status(), 1);
+}
+
+// Another program holds a read lock on the file for longer than the command time-out (made
+// short here): I AGREE ends with the standard report of a database error that says so.
+TEST_F(AgreementTest, AnotherProgramsLockIsReportedAfterTheCommandTimeOut) {
+  CreateTessaly(db_, {});
+  program_ = NewQuorvaneProgram(
+      platform_, data::NewJetDatabase(db_, jet::Env::Default(), std::chrono::milliseconds(200)));
+  platform_.SetSink(program_.get());
+  program_->Start();
+  const std::vector<uint8_t> before = FileBytes(db_);
+  const int holder = ::open(db_.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  struct flock lock = {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &lock), 0);
+  platform_.ClickButton("UserAgreement", "AgreeBtn");
+  ::close(holder);
+  EXPECT_THAT(platform_.Lines("ReportError"),
+              ElementsAre(AllOf(HasSubstr("ReportError 3000"), HasSubstr("Update"),
+                                HasSubstr("ReadUser"),
+                                HasSubstr("another program holds a lock on " + db_))));
+  EXPECT_THAT(platform_.Lines("CreateWindow Tessaly"), IsEmpty());
+  EXPECT_EQ(FileBytes(db_), before);
+  EXPECT_EQ(program_->exit_status(), 1);
+}
+
+// A second copy of the program, or quorvane-db accept, stored the acceptance while this one
+// showed the agreement: I AGREE finds it stored and goes on.
+TEST_F(AgreementTest, AnAcceptanceStoredMeanwhileIsNoConflict) {
+  CreateTessaly(db_, {});
+  Start();
+  jet::Table other;
+  ASSERT_TRUE(jet::ReadTable(db_, "CKSUM", &other).ok());
+  ASSERT_TRUE(jet::WriteBoolean(db_, &other, 0, "ReadUser", true).ok());
+  const std::vector<uint8_t> before = FileBytes(db_);
+  platform_.ClickButton("UserAgreement", "AgreeBtn");
+  EXPECT_THAT(platform_.Lines("ReportError"), IsEmpty());
+  EXPECT_EQ(platform_.Active(), "Tessaly");
+  EXPECT_FALSE(program_->ended());
+  EXPECT_EQ(FileBytes(db_), before);
+  EXPECT_EQ(ReadCell(db_, "CKSUM", 0, "ReadUser"), jet::Value(true));
 }
 
 TEST_F(AgreementTest, FailingShowOfTheMainWindowKeepsTheStoredFlag) {

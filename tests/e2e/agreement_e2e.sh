@@ -6,6 +6,8 @@
 #   agree     the agreement window shows maximized with the agreement text; I AGREE stores
 #             the flag and the main window follows; closing it ends the program with status 0
 #             and leaves no web engine process behind
+#   keyboard  Enter in the agreement text makes a new line and Esc does nothing; Tab takes the
+#             focus to I AGREE, where the keypad's Enter presses it: the main window follows
 #   disagree  I DISAGREE ends the program with status 0 and the file byte-identical, clicked
 #             as soon as the window shows (while the web engine warms up)
 #   disagree-warm  the same, clicked once the web engine is warm
@@ -28,6 +30,20 @@ mkdir -p "$(dirname "$database")"
 "$quorvane_db" create "$description" "$database" >/dev/null || fail "quorvane-db create failed"
 cp "$database" "$work/original.mdb"
 
+# The agreement text in the database, with its line breaks as the text box shows them.
+agreement_text() {
+  "$quorvane_db" export "$database" |
+    sed -n 's/^ *"agreement": "\(.*\)",$/\1/p' | sed 's/\\r//g; s/\\n/\n/g'
+}
+
+# The text of the focused text box: all of it selected, copied and read back.
+text_shown() {
+  sleep 0.3
+  xdotool key --clearmodifiers ctrl+a ctrl+c
+  sleep 0.3
+  timeout 5 xclip -o -selection clipboard 2>/dev/null | tr -d '\r'
+}
+
 start_program
 if [ "$case_name" = error ]; then
   report=$(find_window 30 'Quorvane') || fail "no run-time error report"
@@ -47,14 +63,10 @@ agreement=$(agreement_window) || exit 1
 
 case "$case_name" in
   agree)
-    # The caret starts in the agreement text: select it all and read it back.
+    # The caret starts in the agreement text.
     xdotool windowactivate --sync "$agreement" >/dev/null 2>&1
-    sleep 0.3
-    xdotool key --clearmodifiers ctrl+a ctrl+c
-    sleep 0.3
-    shown=$(timeout 5 xclip -o -selection clipboard 2>/dev/null | tr -d '\r')
-    expected=$("$quorvane_db" export "$database" |
-      sed -n 's/^ *"agreement": "\(.*\)",$/\1/p' | sed 's/\\r//g; s/\\n/\n/g')
+    shown=$(text_shown)
+    expected=$(agreement_text)
     [ -n "$expected" ] || fail "could not read the agreement text from the database"
     [ "$shown" = "$expected" ] || fail "the agreement window shows '$shown', expected '$expected'"
     if [ -n "$screenshot" ]; then
@@ -68,6 +80,27 @@ case "$case_name" in
     "$quorvane_db" export "$database" | grep -q '"accepted": true' ||
       fail "I AGREE did not store the acceptance"
     sleep 2
+    close_until_exit "$main" "the program did not end when its main window was closed"
+    [ "$status" = 0 ] || fail "exit status $status after closing the main window"
+    ;;
+  keyboard)
+    expected=$(agreement_text)
+    [ -n "$expected" ] || fail "could not read the agreement text from the database"
+    xdotool windowactivate --sync "$agreement" >/dev/null 2>&1
+    sleep 0.3
+    # The caret starts at the beginning of the text.
+    xdotool key --clearmodifiers Return Escape
+    shown=$(text_shown)
+    [ "$shown" = $'\n'"$expected" ] || fail "after Enter and Esc the text is '$shown'"
+    kill -0 "$pid" 2>/dev/null || fail "Enter or Esc in the text ended the program"
+    if xdotool search --onlyvisible --name '^Quorvane - Version 1\.0$' >/dev/null 2>&1; then
+      fail "Enter or Esc in the text opened the main window"
+    fi
+    cmp -s "$database" "$work/original.mdb" || fail "Enter or Esc in the text changed the file"
+    xdotool key --clearmodifiers Tab KP_Enter
+    main=$(find_window 60 'Quorvane - Version 1\.0') || fail "keypad Enter on I AGREE opened no main window"
+    "$quorvane_db" export "$database" | grep -q '"accepted": true' ||
+      fail "keypad Enter on I AGREE did not store the acceptance"
     close_until_exit "$main" "the program did not end when its main window was closed"
     [ "$status" = 0 ] || fail "exit status $status after closing the main window"
     ;;

@@ -37,8 +37,11 @@ fail() {
 
 # The PIDs of the processes whose environment holds this run's mark: the program and every
 # process it started (the web engine's among them).
-marked_processes() {
-  grep -lzx "QUORVANE_E2E_MARK=$mark" /proc/[0-9]*/environ 2>/dev/null |
+marked_processes() { processes_with "QUORVANE_E2E_MARK=$mark"; }
+
+# The PIDs of the processes (but this shell) whose environment holds the entry $1, NAME=VALUE.
+processes_with() {
+  grep -lzx "$1" /proc/[0-9]*/environ 2>/dev/null |
     sed -n 's|^/proc/\([0-9]*\)/environ$|\1|p' | grep -vx "$$" || true
 }
 
@@ -157,10 +160,11 @@ create_database() {
 # program asks for, whatever its host, is logged: "HOST PATH" lines in $work/requests and
 # "MILLISECONDS HOST PATH" lines in $work/timed-requests. Sets `server_pid` and `port`.
 # (Qt splits QTWEBENGINE_CHROMIUM_FLAGS at spaces, which --host-resolver-rules cannot live
-# with; a proxy needs no spaces.)
+# with; a proxy needs no spaces.) With "document" as $1, every page has a heading, a link and
+# an input (request_log_server.mjs).
 start_request_server() {
   node "$(dirname "${BASH_SOURCE[0]}")/request_log_server.mjs" "$work/port" "$work/requests" \
-    "$work/timed-requests" >"$work/server.log" 2>&1 &
+    "$work/timed-requests" ${1:+"$1"} >"$work/server.log" 2>&1 &
   server_pid=$!
   for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
   [ -s "$work/port" ] || fail "the HTTP server did not start"

@@ -2,13 +2,15 @@
 // logs one line per request, "HOST PATH", to the log file. Listens on 127.0.0.1 on a free port,
 // which it writes to the port file once it is listening. With a third file it also logs
 // "MILLISECONDS HOST PATH" there, the time on a monotonic clock from the server's start, so
-// that a test can tell when each request arrived.
-//   node request_log_server.mjs PORT_FILE LOG_FILE [TIMED_LOG_FILE]
+// that a test can tell when each request arrived. With "document" after it, each page also has
+// a heading ("Page HOST PATH"), a link and a labelled text input, for a screen reader to find.
+//   node request_log_server.mjs PORT_FILE LOG_FILE [TIMED_LOG_FILE [document]]
 import { appendFileSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { performance } from 'node:perf_hooks';
 
-const [portFile, logFile, timedLogFile] = process.argv.slice(2);
+const [portFile, logFile, timedLogFile, pageKind] = process.argv.slice(2);
+const escape = (text) => text.replace(/[&<>"]/g, (c) => `&#${c.charCodeAt(0)};`);
 
 const server = createServer((request, response) => {
   const arrived = performance.now();
@@ -29,8 +31,12 @@ const server = createServer((request, response) => {
     'Content-Type': 'text/html; charset=utf-8',
     'Cache-Control': 'no-store',
   });
+  const body = pageKind === 'document'
+    ? `<h1>Page ${escape(host)} ${escape(path)}</h1><p><a href="/linked.html">A link</a></p>` +
+      `<p><label>Message <input name="message"></label></p>`
+    : `<p>${path}</p>`;
   response.end(`<!doctype html><title>${path}</title><link rel="icon" href="data:,">` +
-               `<p>${path}</p>\n`);
+               `${body}\n`);
 });
 
 server.listen(0, '127.0.0.1', () => {

@@ -15,18 +15,21 @@ class FaultFile : public File {
   }
   Status WriteAt(uint64_t offset, std::span<const uint8_t> data) override {
     using Op = FaultEnv::Op;
+    env_->RunBefore(Op::kWrite);
     if (env_->failing(Op::kWrite)) return env_->Error(Op::kWrite);
     env_->CountWrite();
     return base_->WriteAt(offset, data);
   }
   Status Sync() override {
     using Op = FaultEnv::Op;
+    env_->RunBefore(Op::kSync);
     return env_->failing(Op::kSync) ? env_->Error(Op::kSync) : base_->Sync();
   }
   Status Size(uint64_t* size) override { return base_->Size(size); }
-  Status LockExclusive() override {
+  Status LockExclusive(std::chrono::milliseconds wait) override {
     using Op = FaultEnv::Op;
-    return env_->failing(Op::kLock) ? env_->Error(Op::kLock) : base_->LockExclusive();
+    env_->RunBefore(Op::kLock);
+    return env_->failing(Op::kLock) ? env_->Error(Op::kLock) : base_->LockExclusive(wait);
   }
   Status IsAt(const std::string& path, bool* same) override { return base_->IsAt(path, same); }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -34,6 +36,16 @@ class FaultEnv : public Env {
   }
   bool failing(Op op) const { return fail_[static_cast<int>(op)]; }
   Status Error(Op op) const { return Status::IOError(message_[static_cast<int>(op)]); }
+  // Runs `step` once, just before the next `op` (kLock, kWrite or kSync) of a file this Env
+  // opened: the moment another program would act in a race.
+  void Before(Op op, std::function<void()> step) { before_[op] = std::move(step); }
+  void RunBefore(Op op) {
+    auto it = before_.find(op);
+    if (it == before_.end()) return;
+    std::function<void()> step = std::move(it->second);
+    before_.erase(it);
+    step();
+  }
   int writes() const { return writes_; }
   void CountWrite() { ++writes_; }
 
@@ -42,6 +54,9 @@ class FaultEnv : public Env {
   Status CreateNew(const std::string& path, std::unique_ptr<File>* out) override;
   Status Rename(const std::string& from, const std::string& to) override {
     return failing(Op::kRename) ? Error(Op::kRename) : base_.Rename(from, to);
+  }
+  Status ResolveLink(const std::string& path, std::string* target) override {
+    return base_.ResolveLink(path, target);
   }
   Status Remove(const std::string& path) override { return base_.Remove(path); }
   Status SyncDirectory(const std::string& dir) override {
@@ -52,6 +67,7 @@ class FaultEnv : public Env {
   Env& base_;
   bool fail_[9] = {};
   std::string message_[9];
+  std::map<Op, std::function<void()>> before_;
   std::atomic<int> writes_{0};
 };
 

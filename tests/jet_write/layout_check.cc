@@ -8,6 +8,7 @@
 #include "core/data/jet/byte_reader.h"
 #include "core/data/jet/catalog.h"
 #include "core/data/jet/header.h"
+#include "core/data/jet/index_format.h"
 #include "core/data/jet/page_format.h"
 #include "core/data/jet/scan.h"
 #include "core/data/jet/table_definition.h"
@@ -92,6 +93,21 @@ void ExpectConsistentLayout(const std::string& path) {
         EXPECT_EQ(U32(file, p * kPageSize + kDataPageOwnerOffset), kLvalOwner) << "page " << p;
       }
       for (uint32_t p : lval_free) EXPECT_TRUE(std::count(lval.begin(), lval.end(), p));
+    }
+    for (size_t i = 0; i < def.real_indexes.size(); ++i) {
+      const RealIndex& x = def.real_indexes[i];
+      std::vector<uint32_t> pages;
+      ASSERT_TRUE(ReadUsageMap(*db.pages, x.usage_map, &pages).ok());
+      map_holders.insert(PointerPage(x.usage_map));
+      EXPECT_TRUE(std::count(pages.begin(), pages.end(), x.root_page))
+          << "index " << i << ": root page " << x.root_page << " not in its map";
+      for (uint32_t p : pages) {
+        claim(p, "index " + std::to_string(i) + " of " + entry.name);
+        EXPECT_TRUE(file[p * kPageSize] == kPageTypeIndexLeaf ||
+                    file[p * kPageSize] == kPageTypeIndexNode)
+            << "page " << p;
+        EXPECT_EQ(U32(file, p * kPageSize + kIndexPageOwnerOffset), def.page) << "page " << p;
+      }
     }
     Table table;
     s = ScanTable(*db.pages, def, &table);

@@ -51,6 +51,21 @@ bool OnPath(const std::string& program) {
 
 }  // namespace
 
+HeldLock::HeldLock(const std::string& path, int command, short type) {
+  fd_ = ::open(path.c_str(), (type == F_WRLCK ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (fd_ < 0) return;
+  struct flock lock = {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  held_ = ::fcntl(fd_, command, &lock) == 0;
+}
+
+void HeldLock::Release() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  held_ = false;
+}
+
 CommandResult Run(const std::vector<std::string>& argv) {
   TempDir dir;
   const std::string out = dir.File("out"), err = dir.File("err");

@@ -57,6 +57,24 @@ class TmpfsMount {
   bool mounted_ = false;
 };
 
+// A lock on the whole of `path` as another program would hold it, through a file of its own:
+// `command` F_SETLK (classic fcntl/lockf) or F_OFD_SETLK, `type` F_RDLCK or F_WRLCK. Released
+// by Release() or on destruction. A classic lock also goes when this process closes any other
+// descriptor of the file, as POSIX has it.
+class HeldLock {
+ public:
+  HeldLock(const std::string& path, int command, short type);
+  ~HeldLock() { Release(); }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  bool ok() const { return held_; }
+  void Release();
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+};
+
 // The names in `dir`, sorted.
 std::vector<std::string> ListDir(const std::string& dir);
 

@@ -120,6 +120,87 @@ TEST(BuilderValidation, RefusesWhatJetCannotStore) {
                              "abcd"));
        },
        "is stored in 13 bytes; the column holds 10"},
+      {"table name beyond Latin-1", [](auto& t) { t[0].name = "\xCE\xA9mega"; },
+       "the name holds U+03A9; the catalog's name index"},
+      {"index without a name",
+       [](auto& t) {
+         t[0].indexes = {{"", {"Name"}}};
+       },
+       "index name '' is empty"},
+      {"two indexes of one name",
+       [](auto& t) {
+         t[0].indexes = {{"ByName", {"Name"}}, {"BYNAME", {"Age"}}};
+       },
+       "index 'BYNAME': an index named 'ByName' comes before it"},
+      {"index without columns",
+       [](auto& t) {
+         t[0].indexes = {{"I", {}}};
+       },
+       "index 'I' has 0 columns; an index has 1 to 10"},
+      {"index of 11 columns",
+       [](auto& t) {
+         t[0].indexes = {{"I",
+                          {"Name", "Age", "Year", "Count", "Score", "Ratio", "Pay", "Born", "Ok",
+                           "Note", "Name"}}};
+       },
+       "has 11 columns"},
+      {"index on a missing column",
+       [](auto& t) {
+         t[0].indexes = {{"I", {"Nope"}}};
+       },
+       "index 'I': the table has no column 'Nope'"},
+      {"index naming a column twice",
+       [](auto& t) {
+         t[0].indexes = {{"I", {"Age", "age"}}};
+       },
+       "index 'I': column 'age' comes twice"},
+      {"two primary keys",
+       [](auto& t) {
+         t[0].indexes = {{"P1", {"Age"}, false, true}, {"P2", {"Year"}, false, true}};
+       },
+       "index 'P2': the table has a primary key already"},
+      {"33 indexes",
+       [](auto& t) {
+         for (int i = 0; i < 33; ++i) t[0].indexes.push_back({"I" + std::to_string(i), {"Age"}});
+       },
+       "has 33 indexes; Jet allows at most 32"},
+      {"duplicate key in a unique index",
+       [](auto& t) {
+         t[0].rows.push_back(t[0].rows[0]);
+         t[0].indexes = {{"ByName", {"name"}, true}};
+       },
+       "table 'People', index 'ByName': rows 1 and 2 have the same key, and the index is unique"},
+      {"duplicate key in a primary key, other case",
+       [](auto& t) {
+         SetCell(t, 0, std::string("ANN"));
+         t[0].indexes = {{"PrimaryKey", {"Name"}, false, true}};
+       },
+       "rows 1 and 2 have the same key"},
+      {"Null in a primary key",
+       [](auto& t) {
+         SetCell(t, 1, Null{});
+         t[0].indexes = {{"PrimaryKey", {"Name", "Age"}, false, true}};
+       },
+       "index 'PrimaryKey', row 2: column 'Age' of the primary key is Null"},
+      {"indexed text beyond Latin-1",
+       [](auto& t) {
+         SetCell(t, 0, std::string("\xCE\xA9"));
+         t[0].indexes = {{"ByName", {"Name"}}};
+       },
+       "index 'ByName', row 2: text for an index key holds the character U+03A9"},
+      {"index key longer than 1800 bytes",
+       [](auto& t) {
+         std::string accents;
+         for (int k = 0; k < 255; ++k) accents += "\xC3\xA9";  // é: a letter and its mark
+         IndexSpec wide{"Wide", {}};
+         for (int i = 0; i < 8; ++i) {
+           t[0].columns.push_back({"E" + std::to_string(i)});
+           t[0].rows[0].push_back(accents);
+           wide.columns.push_back("E" + std::to_string(i));
+         }
+         t[0].indexes = {wide};
+       },
+       "index 'Wide', row 1: the key takes"},
       {"row longer than a page",
        [](auto& t) {
          // Nine more text(255) columns of non-Latin-1 text: 9 × 510 bytes of UCS-2.
@@ -157,6 +238,15 @@ TEST(BuilderValidation, AcceptsTheBoundaries) {
   std::vector<uint8_t> image;
   BuildOptions options;
   Status s = BuildDatabaseImage(tables, options, &image);
+  EXPECT_TRUE(s.ok()) << s.message();
+  // Nulls may repeat in a unique index; 32 indexes and 10 columns in one are the limits.
+  t.indexes = {{"Unique", {t.columns[0].name}, true}};
+  for (int i = 1; i < 31; ++i) t.indexes.push_back({"I" + std::to_string(i), {"Age"}});
+  IndexSpec wide_index{"Wide", {}};
+  for (const ColumnSpec& c : t.columns) wide_index.columns.push_back(c.name);
+  t.indexes.push_back(wide_index);
+  t.rows.push_back(std::vector<Value>(10, Null{}));
+  s = BuildDatabaseImage(tables, options, &image);
   EXPECT_TRUE(s.ok()) << s.message();
   // 255 columns is the limit, not past it.
   TableSpec wide{"Wide", {}, {}};

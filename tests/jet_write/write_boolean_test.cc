@@ -1,5 +1,6 @@
 // The in-place write of one yes/no value: exactly one byte changes, and only when the file
 // still holds what the snapshot saw; every failure leaves the file and the snapshot as they were.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,7 +19,9 @@ namespace quorvane::jet {
 namespace {
 
 using testing::FaultEnv;
+using testing::HeldLock;
 using testing::TempDir;
+using namespace std::chrono_literals;
 
 std::vector<TableSpec> Tables(const std::string& name = "CKSUM",
                               ColumnType flag_type = ColumnType::kBoolean,
@@ -141,10 +144,13 @@ TEST_F(WriteBooleanTest, RefusesWhenTheFileNoLongerHoldsWhatWasRead) {
     const char* message;
   };
   const Case cases[] = {
-      {"another writer set the flag",
+      {"another writer set the flag and the row changed besides",
        [](WriteBooleanTest& t) {
          Table other = t.Read();
          ASSERT_TRUE(WriteBoolean(t.path_, &other, 0, "ReadUser", true).ok());
+         auto b = t.Bytes();
+         b[t.RowStart(b, t.snapshot_, 0) + 4] ^= 0x01;
+         testing::WriteBytes(t.path_, b);
        },
        "was changed since it was read"},
       {"the row was deleted",
@@ -184,6 +190,100 @@ TEST_F(WriteBooleanTest, RefusesWhenTheFileNoLongerHoldsWhatWasRead) {
     EXPECT_EQ(snapshot_.cells, seen.cells);
     EXPECT_EQ(snapshot_.fingerprints, seen.fingerprints);
   }
+}
+
+// Another writer (a second copy of the program, quorvane-db accept while the agreement is
+// shown) that stored exactly the value we are storing leaves nothing to do: the answer is in
+// the file. Anything else the row now holds is still a conflict.
+TEST_F(WriteBooleanTest, AValueAnotherWriterStoredAlreadyIsNoConflict) {
+  // clang-format off
+  const struct {
+    const char* what;
+    size_t row;
+    bool other_stores;  // through a snapshot of its own, first
+    bool we_store;
+    bool ok;
+  } cases[] = {
+      {"both store true",                            0, true,  true,  true},
+      {"both store false",                           1, false, false, true},
+      {"we store the snapshot's value, now changed", 0, true,  false, false},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    Table other = Read();
+    ASSERT_TRUE(WriteBoolean(path_, &other, c.row, "ReadUser", c.other_stores).ok());
+    const auto before = Bytes();
+    FaultEnv env(Env::Default());
+    Status s = WriteBoolean(path_, &snapshot_, c.row, "ReadUser", c.we_store, env);
+    EXPECT_EQ(env.writes(), 0);
+    EXPECT_EQ(Bytes(), before);
+    if (!c.ok) {
+      EXPECT_TRUE(s.IsConflict()) << s.message();
+      EXPECT_NE(s.message().find("was changed since it was read"), std::string::npos);
+      continue;
+    }
+    ASSERT_TRUE(s.ok()) << s.message();
+    // The snapshot now matches the file, so the next write goes through.
+    EXPECT_EQ(snapshot_.fingerprints, Read().fingerprints);
+    EXPECT_TRUE(snapshot_.at(c.row, 1) == Value(c.we_store));
+    s = WriteBoolean(path_, &snapshot_, c.row, "ReadUser", !c.we_store);
+    ASSERT_TRUE(s.ok()) << s.message();
+    EXPECT_TRUE(Read().at(c.row, 1) == Value(!c.we_store));
+  }
+}
+
+// Another program's lock on the file, of any kind, held for longer than the wait allows: Busy,
+// naming the file, and nothing written.
+TEST_F(WriteBooleanTest, ALockHeldLongerThanTheWaitIsBusyAndWritesNothing) {
+  // clang-format off
+  const struct {
+    const char* what;
+    int command;
+    short type;
+    bool names_the_process;  // the kernel knows the holder of a classic lock only
+  } cases[] = {
+      {"a classic read lock",                  F_SETLK,     F_RDLCK, true},
+      {"a classic write lock",                 F_SETLK,     F_WRLCK, true},
+      {"a read lock on an open description",   F_OFD_SETLK, F_RDLCK, false},
+      {"a write lock on an open description",  F_OFD_SETLK, F_WRLCK, false},
+  };
+  // clang-format on
+  const auto before = Bytes();
+  const Table seen = snapshot_;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeldLock lock(path_, c.command, c.type);
+    ASSERT_TRUE(lock.ok());
+    Status s = WriteBoolean(path_, &snapshot_, 0, "ReadUser", true, Env::Default(), 200ms);
+    lock.Release();
+    EXPECT_TRUE(s.IsBusy()) << s.message();
+    EXPECT_NE(s.message().find("another program holds a lock on " + path_), std::string::npos)
+        << s.message();
+    EXPECT_NE(s.message().find("not released within 0.2 s"), std::string::npos) << s.message();
+    EXPECT_EQ(s.message().find("(process " + std::to_string(::getpid()) + ")") !=
+                  std::string::npos,
+              c.names_the_process)
+        << s.message();
+    EXPECT_EQ(Bytes(), before);
+    EXPECT_EQ(snapshot_.cells, seen.cells);
+    EXPECT_EQ(snapshot_.fingerprints, seen.fingerprints);
+  }
+}
+
+// A lock released within the wait is simply waited for, and the write then made.
+TEST_F(WriteBooleanTest, ALockHeldForASecondIsWaitedFor) {
+  HeldLock lock(path_, F_OFD_SETLK, F_RDLCK);
+  ASSERT_TRUE(lock.ok());
+  std::thread holder([&] {
+    std::this_thread::sleep_for(1s);  // how long the other program keeps it
+    lock.Release();
+  });
+  Status s = WriteBoolean(path_, &snapshot_, 0, "ReadUser", true);
+  holder.join();
+  ASSERT_TRUE(s.ok()) << s.message();
+  EXPECT_TRUE(Read().at(0, 1) == Value(true));
 }
 
 // The check is on content: a byte-identical file renamed over the old one is the same data.
@@ -261,29 +361,31 @@ TEST_F(WriteBooleanTest, AReadOnlyFileIsAnIOError) {
   EXPECT_EQ(Bytes(), before);
 }
 
-// A writer that holds the lock changes the row; the blocked writer must see that change.
+// A writer that holds the lock changes the row; the waiting writer must see that change.
 TEST_F(WriteBooleanTest, AWriterWaitsForTheLockAndThenChecksAgain) {
   std::unique_ptr<File> holder;
   ASSERT_TRUE(Env::Default().OpenForWrite(path_, &holder).ok());
-  ASSERT_TRUE(holder->LockExclusive().ok());
+  ASSERT_TRUE(holder->LockExclusive(kCommandTimeout).ok());
   Status result;
   std::thread writer([&] { result = WriteBoolean(path_, &snapshot_, 0, "ReadUser", true); });
-  // While we hold the lock, another writer's change: the row's flag set.
+  // While we hold the lock, another writer's change: UserAgree made Null.
   Table other = Read();
   auto bytes = Bytes();
   const size_t row_end =
       other.locations[0].slot == 0 ? size_t{other.locations[0].page} * 4096 + 4096 : 0;
   ASSERT_NE(row_end, 0u);
-  bytes[row_end - 1] |= 0x02;  // ReadUser is col_num 1: bit 1 of the one mask byte
+  bytes[row_end - 1] &= 0xFB;  // UserAgree is col_num 2: bit 2 of the one mask byte
   ASSERT_TRUE(holder->WriteAt(row_end - 1, std::span<const uint8_t>(&bytes[row_end - 1], 1)).ok());
   holder.reset();  // releases the lock
   writer.join();
   EXPECT_TRUE(result.IsConflict()) << result.message();
-  EXPECT_TRUE(Read().at(0, 1) == Value(true));
+  EXPECT_TRUE(Read().at(0, 2) == Value(Null{}));
+  EXPECT_TRUE(Read().at(0, 1) == Value(false));
 }
 
-// Two processes race for the same flag with snapshots of the same state: one wins.
-TEST_F(WriteBooleanTest, TwoProcessesSerialise) {
+// Two processes race to store the same flag with snapshots of the same state: one writes, the
+// other finds the value stored and writes nothing; both answers are in the file.
+TEST_F(WriteBooleanTest, TwoProcessesStoringTheSameValueBothSucceed) {
   const auto before = Bytes();
   int go[2];
   ASSERT_EQ(::pipe(go), 0);
@@ -311,9 +413,10 @@ TEST_F(WriteBooleanTest, TwoProcessesSerialise) {
     ok += WEXITSTATUS(status) == 0;
     conflict += WEXITSTATUS(status) == 1;
   }
-  EXPECT_EQ(ok, 1);
-  EXPECT_EQ(conflict, 1);
+  EXPECT_EQ(ok, 2);
+  EXPECT_EQ(conflict, 0);
   EXPECT_EQ(DifferingBytes(before, Bytes()), 1u);
+  EXPECT_TRUE(Read().at(0, 1) == Value(true));
 }
 
 TEST_F(WriteBooleanTest, TwoThreadsOnDifferentRowsBothWrite) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -351,16 +352,80 @@ class QtPlatformTest : public QObject {
     QTRY_COMPARE(QApplication::focusWidget(), text);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(agree));
-    // Neither Enter nor Esc presses a button, not even the focused one.
-    QTest::keyClick(agree, Qt::Key_Return);
-    QTest::keyClick(agree, Qt::Key_Enter);
-    QTest::keyClick(agree, Qt::Key_Escape);
-    QVERIFY(sink_.events.empty());
     QVERIFY(!agree->isDefault() && !agree->autoDefault());
     QVERIFY(!disagree->isDefault() && !disagree->autoDefault());
     QTest::keyClick(agree, Qt::Key_Tab);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(disagree));
     QCOMPARE(top->findChild<QWidget*>("ADOAgree")->focusPolicy(), Qt::NoFocus);
+  }
+
+  // A key where the user's Tabs from the start put the focus: Enter presses the focused
+  // button, on the main keys or the keypad, and only without Ctrl, Alt or Shift; in the text
+  // it makes a new line; Esc presses nothing anywhere.
+  void keysWhereTheFocusIs_data() {
+    QTest::addColumn<int>("tabs");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("text");
+    const QStringList agree{"Click UserAgreement/AgreeBtn 0"};
+    const QStringList disagree{"Click UserAgreement/DisagreeBtn 0"};
+    const QStringList edited{"TextEdited UserAgreement/AgreeText"};
+    const int keypad = Qt::KeypadModifier;
+    // clang-format off
+    QTest::newRow("Enter on I AGREE")        << 1 << int(Qt::Key_Return) << 0 << agree << "text";
+    QTest::newRow("keypad Enter on I AGREE") << 1 << int(Qt::Key_Enter) << keypad << agree << "text";
+    QTest::newRow("Space on I AGREE")        << 1 << int(Qt::Key_Space) << 0 << agree << "text";
+    QTest::newRow("Enter on I DISAGREE")     << 2 << int(Qt::Key_Return) << 0 << disagree << "text";
+    QTest::newRow("keypad Enter on I DISAGREE") << 2 << int(Qt::Key_Enter) << keypad << disagree << "text";
+    QTest::newRow("Ctrl+Enter on I AGREE")   << 1 << int(Qt::Key_Return) << int(Qt::ControlModifier)
+                                             << QStringList() << "text";
+    QTest::newRow("Shift+Enter on I AGREE")  << 1 << int(Qt::Key_Return) << int(Qt::ShiftModifier)
+                                             << QStringList() << "text";
+    QTest::newRow("Esc on I AGREE")          << 1 << int(Qt::Key_Escape) << 0 << QStringList() << "text";
+    QTest::newRow("Esc on I DISAGREE")       << 2 << int(Qt::Key_Escape) << 0 << QStringList() << "text";
+    QTest::newRow("Enter in the text")       << 0 << int(Qt::Key_Return) << 0 << edited << "text\n";
+    QTest::newRow("keypad Enter in the text") << 0 << int(Qt::Key_Enter) << keypad << edited << "text\n";
+    QTest::newRow("Esc in the text")         << 0 << int(Qt::Key_Escape) << 0 << QStringList() << "text";
+    // clang-format on
+  }
+  void keysWhereTheFocusIs() {
+    QFETCH(int, tabs);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QStringList, events);
+    QFETCH(QString, text);
+    QVERIFY(ShowAgreement() != nullptr);
+    auto* box = ControlOf<QPlainTextEdit>("UserAgreement", "AgreeText");
+    QVERIFY(box != nullptr);
+    QVERIFY(platform_->SetText("UserAgreement", "AgreeText", "text"));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box));
+    box->moveCursor(QTextCursor::End);
+    for (int i = 0; i < tabs; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus != nullptr);
+    const QString focused = focus->objectName();
+    QTest::keyClick(focus, static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(Events(sink_), events);
+    QCOMPARE(box->toPlainText(), text);
+    // The key moved no focus, whatever it did.
+    QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+  }
+
+  // Held down, Enter presses the button once, as Space does: the repeats press nothing.
+  void heldEnterPressesOnce() {
+    QVERIFY(ShowAgreement() != nullptr);
+    auto* agree = ControlOf<QPushButton>("UserAgreement", "AgreeBtn");
+    QVERIFY(agree != nullptr);
+    agree->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(agree));
+    for (const bool repeat : {false, true, true}) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r", repeat);
+      QApplication::sendEvent(agree, &press);
+    }
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(agree, &release);
+    QCOMPARE(Events(sink_), QStringList({"Click UserAgreement/AgreeBtn 0"}));
   }
 
   // The press on I AGREE takes the focus from the text box and repaints at once; the text
@@ -633,6 +698,61 @@ class QtPlatformTest : public QObject {
     QCOMPARE(list->currentText(), QStringLiteral("Lobby"));
   }
 
+  // What a screen reader does to choose an entry: it selects the entry in the list's view
+  // (the entry's own action selects it too), the list open or closed. That is a choice, as a
+  // click on the entry is, and selecting the entry on show again chooses it again.
+  void assistiveSelectionChoosesTheEntry_data() {
+    QTest::addColumn<bool>("open");
+    QTest::newRow("closed list") << false;
+    QTest::newRow("open list") << true;
+  }
+  void assistiveSelectionChoosesTheEntry() {
+    QFETCH(bool, open);
+    QVERIFY(ShowMain() != nullptr);
+    auto* list = ControlOf<QComboBox>("Tessaly", "ChatSelecter");
+    QVERIFY(platform_->SetListEntries("Tessaly", "ChatSelecter", {"Lobby", "Garden", "Attic"}));
+    QAccessibleInterface* entries = QAccessible::queryAccessibleInterface(list->view());
+    QVERIFY(entries != nullptr && entries->tableInterface() != nullptr);
+    const QStringList choice({"ListChosen Tessaly/ChatSelecter 2", "Click Tessaly/ChatSelecter 2"});
+    for (int round = 0; round < 2; ++round) {
+      sink_.events.clear();
+      if (open) {
+        list->showPopup();
+        QTRY_VERIFY(list->view()->isVisible());
+      }
+      QVERIFY(entries->tableInterface()->selectRow(2));
+      QTRY_COMPARE(Events(sink_), choice);
+      QCOMPARE(list->currentText(), QStringLiteral("Attic"));
+      QTRY_VERIFY(!list->view()->isVisible());
+      QTest::qWait(50);
+      QCOMPARE(Events(sink_), choice);
+    }
+  }
+
+  // Controls that are never seen are neither showing nor focusable for a screen reader, have
+  // no parts to walk into and no text to announce; the seen ones carry their names.
+  void neverSeenControlsAreHiddenFromScreenReaders_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+    QTest::newRow("covered data source") << "UserAgreement" << "ADOAgree";
+    QTest::newRow("hidden data source") << "Tessaly" << "ADOAdsFill";
+    QTest::newRow("hidden text box") << "Tessaly" << "HiddenAdURL";
+    QTest::newRow("hidden checksum") << "Tessaly" << "CkSumNum";
+  }
+  void neverSeenControlsAreHiddenFromScreenReaders() {
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QVERIFY((window == "Tessaly" ? ShowMain() : ShowAgreement()) != nullptr);
+    auto* widget = ControlOf<QWidget>(qPrintable(window), qPrintable(control));
+    QVERIFY(widget != nullptr);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(iface != nullptr);
+    QVERIFY(iface->state().invisible);
+    QVERIFY(!iface->state().focusable);
+    QCOMPARE(iface->childCount(), 0);
+    QVERIFY(iface->textInterface() == nullptr);
+  }
+
   void timerTicksWhileEnabledOnly() {
     WindowDesign d;
     d.name = "Clock";
@@ -660,6 +780,7 @@ class QtPlatformTest : public QObject {
     QTest::addColumn<QString>("how");
     QTest::newRow("OK") << "ok";
     QTest::newRow("Enter") << "enter";
+    QTest::newRow("keypad Enter") << "keypad enter";
     QTest::newRow("Esc") << "esc";
     QTest::newRow("close box") << "close";
   }
@@ -677,6 +798,7 @@ class QtPlatformTest : public QObject {
       icon_less = box->icon() == QMessageBox::NoIcon;
       if (how == "ok") QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
       if (how == "enter") QTest::keyClick(box, Qt::Key_Return);
+      if (how == "keypad enter") QTest::keyClick(box, Qt::Key_Enter, Qt::KeypadModifier);
       if (how == "esc") QTest::keyClick(box, Qt::Key_Escape);
       if (how == "close") box->close();
     });

@@ -26,7 +26,9 @@ class ErrnoFile : public jet::File {
     return base_->Sync();
   }
   jet::Status Size(uint64_t* size) override { return base_->Size(size); }
-  jet::Status LockExclusive() override { return base_->LockExclusive(); }
+  jet::Status LockExclusive(std::chrono::milliseconds wait) override {
+    return base_->LockExclusive(wait);
+  }
   jet::Status IsAt(const std::string& path, bool* same) override {
     return base_->IsAt(path, same);
   }

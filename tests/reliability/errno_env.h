@@ -37,6 +37,9 @@ class ErrnoEnv : public jet::Env {
   jet::Status Rename(const std::string& from, const std::string& to) override {
     return base_.Rename(from, to);
   }
+  jet::Status ResolveLink(const std::string& path, std::string* target) override {
+    return base_.ResolveLink(path, target);
+  }
   jet::Status Remove(const std::string& path) override { return base_.Remove(path); }
   jet::Status SyncDirectory(const std::string& dir) override { return base_.SyncDirectory(dir); }
 

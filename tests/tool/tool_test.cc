@@ -1,6 +1,8 @@
 // quorvane-db as the operator runs it: create, dump, export, check, accept/reset, checksum and
 // the command line itself, each run as a whole process on files made in a temporary folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -214,6 +216,14 @@ TEST_F(ToolCreate, RefusesDescriptionsThatDoNotFit) {
   misspelt["room"] = json::array();
   json bad_date = EveryType();
   bad_date["tables"][0]["rows"][0][9] = "1974-02-30T00:00:00";
+  json indexes_object = EveryType();
+  indexes_object["tables"][0]["indexes"] = J(R"({"name": "I"})");
+  json index_key = EveryType();
+  index_key["tables"][0]["indexes"] = J(R"([{"name": "I", "columns": ["L"], "sort": "asc"}])");
+  json index_column = EveryType();
+  index_column["tables"][0]["indexes"] = J(R"([{"name": "I", "columns": [1]}])");
+  json index_flag = EveryType();
+  index_flag["tables"][0]["indexes"] = J(R"([{"name": "I", "columns": ["L"], "unique": 1}])");
   // clang-format off
   const struct { const char* name; std::string description; const char* message; } kCases[] = {
     {"malformed JSON",      "{\"agreement\": \"a\",\n \"ads\": [}",          "line 2, column"},
@@ -226,6 +236,10 @@ TEST_F(ToolCreate, RefusesDescriptionsThatDoNotFit) {
     {"null yes/no",         null_bool.dump(),                                "table Every, row 3, column B"},
     {"misspelt key",        misspelt.dump(),                                 "\"room\""},
     {"no such date",        bad_date.dump(),                                 "table Every, row 1, column W"},
+    {"indexes not a list",  indexes_object.dump(),                           "table Every: \"indexes\" must be an array"},
+    {"unknown index key",   index_key.dump(),                                "table Every, index 1: unknown key \"sort\""},
+    {"index column number", index_column.dump(),                             "table Every, index I: \"columns\" must hold"},
+    {"index flag number",   index_flag.dump(),                               "table Every, index I: \"unique\" must be true"},
     {"fractional seconds",  R"({"agreement":"","ads":[{"url":"u","seconds":2.5}],"rooms":[]})", "ad 1"},
   };
   // clang-format on
@@ -258,6 +272,22 @@ TEST_F(ToolCreate, ReplacesAnExistingFileWhole) {
             R"({"agreement": "a", "ads": [{"url": 5, "seconds": 1}], "rooms": []})");
   EXPECT_EQ(Db({"create", Path("bad.json"), mdb}).exit_code, 1);
   EXPECT_EQ(ReadFile(mdb), before);
+}
+
+// The program and accept follow a link to the database; create keeps it and replaces what it
+// leads to, so all three go on working on one file.
+TEST_F(ToolCreate, ThroughALinkKeepsTheLinkAndReplacesItsTarget) {
+  const std::string real = Create("real", EveryType().dump());
+  ASSERT_EQ(::symlink("real.mdb", Path("Tessaly.mdb").c_str()), 0);
+  WriteFile(Path("db.json"), Tessaly().dump());
+  const Outcome created = Db({"create", Path("db.json"), Path("Tessaly.mdb")});
+  ASSERT_EQ(created.exit_code, 0) << created.err;
+  struct stat st;
+  ASSERT_EQ(::lstat(Path("Tessaly.mdb").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(Db({"tables", real}).out, "CKSUM\nADS\nROOMS\n");
+  ASSERT_EQ(Db({"accept", Path("Tessaly.mdb")}).exit_code, 0);
+  EXPECT_NE(Db({"export", real}).out.find("\"accepted\": true"), std::string::npos);
 }
 
 // ---- export ---------------------------------------------------------------------------------

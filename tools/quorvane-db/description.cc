@@ -237,6 +237,42 @@ Status ParseRows(const json& rows, TableSpec* table) {
   return Status::Ok();
 }
 
+// "indexes": [{"name": ..., "columns": [names], "unique": bool, "primary": bool}]. The builder
+// checks what only the table can tell (column names, types, duplicate keys).
+Status ParseIndexes(const json& indexes, TableSpec* table) {
+  if (!indexes.is_array())
+    return Invalid("table " + table->name + ": \"indexes\" must be an array");
+  for (size_t i = 0; i < indexes.size(); ++i) {
+    const json& entry = indexes[i];
+    const std::string what = "table " + table->name + ", index " + std::to_string(i + 1);
+    if (!entry.is_object()) return Invalid(what + ": expected an object");
+    if (Status s = OnlyKeys(entry, {"name", "columns", "unique", "primary"}, what); !s.ok())
+      return s;
+    jet::IndexSpec spec;
+    if (!entry.contains("name") || !entry["name"].is_string() ||
+        entry["name"].get<std::string>().empty()) {
+      return Invalid(what + ": \"name\" must be a non-empty text");
+    }
+    spec.name = entry["name"].get<std::string>();
+    const std::string named = "table " + table->name + ", index " + spec.name;
+    const json columns = entry.value("columns", json());
+    if (!columns.is_array() || columns.empty())
+      return Invalid(named + ": \"columns\" must be a non-empty array of column names");
+    for (const json& c : columns) {
+      if (!c.is_string()) return Invalid(named + ": \"columns\" must hold column names");
+      spec.columns.push_back(c.get<std::string>());
+    }
+    for (const char* flag : {"unique", "primary"}) {
+      if (entry.contains(flag) && !entry[flag].is_boolean())
+        return Invalid(named + ": \"" + flag + "\" must be true or false");
+    }
+    spec.unique = entry.value("unique", false);
+    spec.primary = entry.value("primary", false);
+    table->indexes.push_back(std::move(spec));
+  }
+  return Status::Ok();
+}
+
 Status ParseGeneric(const json& root, std::vector<TableSpec>* tables) {
   if (Status s = OnlyKeys(root, {"tables"}, "the description"); !s.ok()) return s;
   const json& list = root["tables"];
@@ -245,7 +281,7 @@ Status ParseGeneric(const json& root, std::vector<TableSpec>* tables) {
     const json& entry = list[t];
     const std::string what = "table " + std::to_string(t + 1);
     if (!entry.is_object()) return Invalid(what + ": expected an object");
-    if (Status s = OnlyKeys(entry, {"name", "columns", "rows"}, what); !s.ok()) return s;
+    if (Status s = OnlyKeys(entry, {"name", "columns", "rows", "indexes"}, what); !s.ok()) return s;
     if (!entry.contains("name") || !entry["name"].is_string() ||
         entry["name"].get<std::string>().empty()) {
       return Invalid(what + ": \"name\" must be a non-empty text");
@@ -294,6 +330,7 @@ Status ParseGeneric(const json& root, std::vector<TableSpec>* tables) {
       }
       table.columns.push_back(std::move(spec));
     }
+    if (Status s = ParseIndexes(entry.value("indexes", json::array()), &table); !s.ok()) return s;
     if (Status s = ParseRows(entry.value("rows", json::array()), &table); !s.ok()) return s;
     tables->push_back(std::move(table));
   }

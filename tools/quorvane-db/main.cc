@@ -160,6 +160,7 @@ int RunReset(const Args& args) { return SetAccepted(args[0], false); }
 const Command kCommands[] = {
   {"create", "DESCRIPTION.json FILE", "write a new database from a description",
    "Writes a new Jet 4.0 database FILE from DESCRIPTION.json, replacing FILE whole if it exists.\n"
+   "A symbolic link stays: the file it leads to is replaced (or created).\n"
    "The description is either the Tessaly form, which gets the tables CKSUM, ADS and ROOMS and\n"
    "the program's checksum for its number of ads:\n"
    "  {\"agreement\": \"...\", \"accepted\": false,\n"
@@ -193,7 +194,8 @@ const Command kCommands[] = {
    "Prints the text that CKSUM's CheckSum must hold for a database of N ads.\n",
    1, true, RunChecksum},
   {"accept", "FILE", "mark the agreement as accepted",
-   "Sets ReadUser of the first CKSUM row of FILE to true, in place.\n",
+   "Sets ReadUser of the first CKSUM row of FILE to true, in place. A lock that another\n"
+   "program holds on FILE is waited for at most 30 seconds.\n",
    1, false, RunAccept},
   {"reset", "FILE", "mark the agreement as not accepted",
    "Sets ReadUser of the first CKSUM row of FILE to false, in place, so that the program asks\n"

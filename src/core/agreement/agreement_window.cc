@@ -27,6 +27,11 @@ frame::WindowDesign AgreementDesign() {
        .width = 1200, .height = 330, .text = "Adodc1"},
   };
   // clang-format on
+  for (frame::ControlDesign& c : design.controls) {
+    if (c.name != "AgreeText") continue;
+    c.accessible_name = "User agreement";
+    c.accessible_description = "Read the agreement, then choose I AGREE or I DISAGREE";
+  }
   return design;
 }
 

@@ -2,6 +2,7 @@
 // JetDatabase is the real one; tests may put an in-memory table set in its place.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,10 @@ class Database {
 };
 
 // The Jet 4.0 file at `path`, through `env` (which must outlive it). Holds no file open.
-std::unique_ptr<Database> NewJetDatabase(std::string path, jet::Env& env = jet::Env::Default());
+// `command_timeout` is the data sources' setting: how long WriteBoolean waits for another
+// program's lock on the file before it fails.
+std::unique_ptr<Database> NewJetDatabase(
+    std::string path, jet::Env& env = jet::Env::Default(),
+    std::chrono::milliseconds command_timeout = jet::kCommandTimeout);
 
 }  // namespace quorvane::data

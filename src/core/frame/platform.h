@@ -39,6 +39,9 @@ struct ControlDesign {
   bool vertical_scroll_bar = false;
   int timer_interval_ms = 0;
   WebViewRole web_view_role = WebViewRole::kBrowsing;
+  // What a screen reader says for the control, where neither its kind nor its text says it.
+  std::string accessible_name{};
+  std::string accessible_description{};
 };
 
 // A window's design. Controls run front to back: where two overlap, the first lies above.

@@ -55,6 +55,17 @@ frame::WindowDesign TessalyDesign() {
   d.controls.push_back(Control(kAdBrowser,     ControlKind::kWebView,       0,    0, 15255, 1215, true,  0));
   // clang-format on
   d.controls.back().web_view_role = frame::WebViewRole::kBanner;
+  const auto describe = [&d](std::string_view control, std::string_view name,
+                             std::string_view description) {
+    for (ControlDesign& c : d.controls) {
+      if (c.name != control) continue;
+      c.accessible_name = std::string(name);
+      c.accessible_description = std::string(description);
+    }
+  };
+  describe(kAdBrowser, "Advertisement", "Ad pages, each shown for its own number of seconds");
+  describe(kChatBrowser, "Chat room", "The instructions page, then the room chosen in the list");
+  describe(kChatSelecter, "Chat room list", "Choose a room to open its page in the chat room");
   return d;
 }
 

@@ -1,14 +1,22 @@
-// Lays out a new Jet 4.0 file. The order of pages:
+// Lays out a new Jet 4.0 file with what an empty Access 2000 file holds (learnt from an
+// Access-made one; the forms are in builder_format.h): the catalog's rows for Access's
+// containers, MSysDb with the properties that say Access 2000, the SummaryInfo and UserDefined
+// documents, the system tables MSysACEs (the default workgroup's rights on every object),
+// MSysQueries, MSysRelationships and MSysAccessObjects, each with Access's indexes, owners on
+// every catalog row. The order of pages:
 //   0 header, 1 global free-page map, 2 MSysObjects TDEF, 3-5 the TDEFs of MSysACEs,
-//   MSysQueries and MSysRelationships (empty, as in a new Access file), every user table's TDEF,
-//   the catalog's data pages, each table's data and LVAL pages (interleaved as rows need them),
-//   and last the pages that hold the usage maps (and any 0x05 bitmap pages they refer to).
+//   MSysQueries and MSysRelationships (as in a new Access file), 6 MSysAccessObjects' TDEF,
+//   every user table's TDEF, the catalog's data pages, each table's data and LVAL pages
+//   (interleaved as rows need them), the ACE rows, then each index's tree (its leaves in key
+//   order, then each node level up to the root), and last the pages that hold the usage maps
+//   (and any 0x05 bitmap pages they refer to).
 // Everything is built in memory; pointers between pages are patched once all pages exist.
 
 #include "core/data/jet/builder.h"
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -19,6 +27,8 @@
 #include "core/data/jet/builder_format.h"
 #include "core/data/jet/builder_text.h"
 #include "core/data/jet/header.h"
+#include "core/data/jet/index_format.h"
+#include "core/data/jet/index_key.h"
 #include "core/data/jet/page_format.h"
 
 namespace quorvane::jet {
@@ -66,16 +76,34 @@ struct ColumnLayout {
   uint16_t max_chars = 0;  // text only
   bool fixed = false;
   bool long_value = false;  // memo / OLE: has its own usage maps and LVAL pages
-  bool indexed = false;     // TEST only
   // Set while laying out pages.
   std::vector<uint32_t> lval_pages;
   uint32_t owned_map = 0, free_map = 0;
 };
 
+// One real index and the logical index on it (a created file never shares a real index).
+struct IndexLayout {
+  std::string name;
+  std::u16string name16;
+  std::vector<size_t> columns;  // positions in the table's columns
+  uint8_t flags = kIndexFlagAccess;
+  bool primary = false;
+  bool unique = false;
+  bool ignore_nulls = false;
+  // Set while laying out pages.
+  uint32_t root = 0;
+  std::vector<uint32_t> pages;
+  uint32_t owned_map = 0;
+  uint32_t distinct_keys = 0;
+};
+
 struct TableLayout {
   std::string name;
   std::u16string name16;
-  bool system = false;
+  bool system = false;  // table type 'S'
+  // Laid out as Access lays out its own tables: descriptors, names and long-value maps in
+  // alphabetical order of the names, and 0 in each descriptor's unknown word at +9.
+  bool access_layout = false;
   std::vector<ColumnLayout> columns;  // col_num order
   uint16_t var_count = 0;
   uint16_t fixed_size = 0;
@@ -86,12 +114,38 @@ struct TableLayout {
   std::vector<uint32_t> data_pages;
   uint32_t row_count = 0;
   uint32_t owned_map = 0, free_map = 0;
-
-  size_t IndexCount() const {
-    return static_cast<size_t>(
-        std::count_if(columns.begin(), columns.end(), [](const auto& c) { return c.indexed; }));
-  }
+  std::vector<IndexLayout> indexes;    // real index order
+  std::vector<uint32_t> row_pointers;  // pg/row of each row, in row order
 };
+
+bool LessIgnoringCase(std::string_view x, std::string_view y) {
+  return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
+    return std::tolower(static_cast<unsigned char>(p)) <
+           std::tolower(static_cast<unsigned char>(q));
+  });
+}
+
+// An index of a system table, as Access declares it.
+struct SystemIndex {
+  const char* name;
+  std::initializer_list<size_t> columns;
+  uint8_t flags;
+  bool primary;
+};
+
+void AddSystemIndexes(TableLayout* t, std::initializer_list<SystemIndex> indexes) {
+  for (const auto& d : indexes) {
+    IndexLayout x;
+    x.name = d.name;
+    build::Utf8ToUtf16(x.name, &x.name16);
+    x.columns = d.columns;
+    x.flags = d.flags;
+    x.primary = d.primary;
+    x.unique = (d.flags & kIndexFlagUnique) != 0;
+    x.ignore_nulls = (d.flags & kIndexFlagIgnoreNulls) != 0;
+    t->indexes.push_back(std::move(x));
+  }
+}
 
 size_t FixedSize(ColumnType type) {
   switch (type) {
@@ -120,19 +174,19 @@ bool IsFixed(ColumnType type) {
 
 // Assigns col_num, var index and fixed offset in declaration order, as Access does for a new
 // table. Fixed columns record how many variable columns precede them, as Access also does.
+// REQUIRES: each column's `fixed` and `length` are set.
 void AssignSlots(TableLayout* t) {
   uint16_t fixed_offset = 0, var_index = 0, number = 0;
   for (auto& c : t->columns) {
     c.number = number++;
     const auto type = static_cast<ColumnType>(c.type);
-    c.fixed = IsFixed(type);
     c.long_value = type == ColumnType::kMemo || type == ColumnType::kOle;
     if (c.fixed) {
       c.flags |= kColumnFlagFixed;
       c.var_index = var_index;
       c.fixed_offset = fixed_offset;
-      c.length = type == ColumnType::kBoolean ? 1 : static_cast<uint16_t>(FixedSize(type));
-      fixed_offset = static_cast<uint16_t>(fixed_offset + FixedSize(type));
+      if (type != ColumnType::kBoolean)
+        fixed_offset = static_cast<uint16_t>(fixed_offset + c.length);
     } else {
       c.var_index = var_index++;
     }
@@ -149,24 +203,25 @@ struct SystemColumn {
   uint16_t length;
 };
 
-TableLayout SystemTableLayout(const char* name, std::span<const SystemColumn> columns) {
+TableLayout SystemTableLayout(const char* name, std::span<const SystemColumn> columns,
+                              bool system = true) {
   TableLayout t;
   t.name = name;
-  t.system = true;
+  t.system = system;
+  t.access_layout = true;
   for (const auto& d : columns) {
     ColumnLayout c;
     c.name = d.name;
     build::Utf8ToUtf16(c.name, &c.name16);
     c.type = static_cast<uint8_t>(d.type);
     c.flags = d.flags;
+    c.fixed = (d.flags & kColumnFlagFixed) != 0;
+    c.length = d.length;
+    c.max_chars = static_cast<uint16_t>(d.length / 2);
     t.columns.push_back(std::move(c));
   }
   build::Utf8ToUtf16(t.name, &t.name16);
   AssignSlots(&t);
-  for (size_t i = 0; i < t.columns.size(); ++i) {
-    t.columns[i].length = columns[i].length;
-    t.columns[i].max_chars = static_cast<uint16_t>(columns[i].length / 2);
-  }
   return t;
 }
 
@@ -191,11 +246,14 @@ TableLayout CatalogLayout() {
       {"LvModule", ColumnType::kOle, 0x12, 0},
       {"LvExtra", ColumnType::kOle, 0x12, 0},
   };
-  return SystemTableLayout("MSysObjects", kColumns);
+  TableLayout t = SystemTableLayout("MSysObjects", kColumns);
+  AddSystemIndexes(&t, {{"ParentIdName", {1, 2}, build::kIndexCatalogFlags, false},
+                        {"Id", {0}, build::kIndexCatalogFlags, true}});
+  return t;
 }
 
-// The other system tables of an Access-made file, at their customary TDEF pages 3, 4 and 5,
-// created empty (and, unlike Access's, without their indexes).
+// The other system tables of an Access-made file: MSysACEs, MSysQueries and MSysRelationships
+// at their customary TDEF pages 3, 4 and 5, then MSysAccessObjects.
 std::vector<TableLayout> OtherSystemTables() {
   static constexpr SystemColumn kAces[] = {
       {"ObjectId", ColumnType::kLong, 0x13, 4},
@@ -219,10 +277,22 @@ std::vector<TableLayout> OtherSystemTables() {
       {"szReferencedObject", ColumnType::kText, 0x12, 510},
       {"szReferencedColumn", ColumnType::kText, 0x12, 510},
   };
+  static constexpr SystemColumn kAccessObjects[] = {
+      {"Data", static_cast<ColumnType>(build::kColumnTypeAccessData), 0x03,
+       build::kAccessDataLength},
+      {"ID", ColumnType::kLong, 0x02, 4},
+  };
   std::vector<TableLayout> out;
   out.push_back(SystemTableLayout("MSysACEs", kAces));
   out.push_back(SystemTableLayout("MSysQueries", kQueries));
   out.push_back(SystemTableLayout("MSysRelationships", kRelationships));
+  out.push_back(SystemTableLayout("MSysAccessObjects", kAccessObjects, false));
+  AddSystemIndexes(&out[0], {{"ObjectId", {0}, build::kIndexAcesFlags, false}});
+  AddSystemIndexes(&out[1], {{"ObjectIdAttribute", {0, 1, 2}, build::kIndexCatalogFlags, true}});
+  AddSystemIndexes(&out[2], {{"szRelationship", {0}, build::kIndexRelationshipFlags, false},
+                             {"szObject", {4}, build::kIndexRelationshipFlags, false},
+                             {"szReferencedObject", {6}, build::kIndexRelationshipFlags, false}});
+  AddSystemIndexes(&out[3], {{"AOIndex", {1}, build::kIndexPrimaryKeyFlags, true}});
   return out;
 }
 
@@ -395,6 +465,65 @@ std::string CheckValue(const ColumnLayout& c, const Value& v) {
   }
 }
 
+// Checks a table's index declarations and adds them to its layout.
+Status CheckIndexes(std::span<const IndexSpec> specs, const std::string& where,
+                    TableLayout* layout) {
+  if (specs.size() > build::kMaxIndexes) {
+    return Status::InvalidArgument(where + " has " + std::to_string(specs.size()) +
+                                   " indexes; Jet allows at most " +
+                                   std::to_string(build::kMaxIndexes));
+  }
+  bool has_primary = false;
+  for (const IndexSpec& spec : specs) {
+    const std::string iwhere = where + ", index " + Quote(spec.name);
+    IndexLayout x;
+    x.name = spec.name;
+    if (std::string why = CheckName(spec.name, &x.name16); !why.empty()) {
+      return Status::InvalidArgument(where + ": index name " + Quote(spec.name) + " " + why);
+    }
+    for (const auto& other : layout->indexes) {
+      if (NamesEqual(other.name, spec.name)) {
+        return Status::InvalidArgument(iwhere + ": an index named " + Quote(other.name) +
+                                       " comes before it (names compare case-insensitively)");
+      }
+    }
+    if (spec.columns.empty() || spec.columns.size() > build::kMaxIndexColumns) {
+      return Status::InvalidArgument(iwhere + " has " + std::to_string(spec.columns.size()) +
+                                     " columns; an index has 1 to " +
+                                     std::to_string(build::kMaxIndexColumns));
+    }
+    for (const std::string& name : spec.columns) {
+      auto it = std::find_if(layout->columns.begin(), layout->columns.end(),
+                             [&](const ColumnLayout& c) { return NamesEqual(c.name, name); });
+      if (it == layout->columns.end()) {
+        return Status::InvalidArgument(iwhere + ": the table has no column " + Quote(name));
+      }
+      const auto position = static_cast<size_t>(it - layout->columns.begin());
+      if (std::find(x.columns.begin(), x.columns.end(), position) != x.columns.end()) {
+        return Status::InvalidArgument(iwhere + ": column " + Quote(name) + " comes twice");
+      }
+      if (!IsIndexableType(it->type)) {
+        return Status::InvalidArgument(iwhere + ": a " +
+                                       TypeName(static_cast<ColumnType>(it->type)) +
+                                       " column cannot be indexed");
+      }
+      x.columns.push_back(position);
+    }
+    if (spec.primary) {
+      if (has_primary) {
+        return Status::InvalidArgument(iwhere + ": the table has a primary key already");
+      }
+      has_primary = true;
+    }
+    x.primary = spec.primary;
+    x.unique = spec.unique || spec.primary;
+    x.flags = static_cast<uint8_t>(kIndexFlagAccess | (x.unique ? kIndexFlagUnique : 0) |
+                                   (spec.primary ? kIndexFlagRequired : 0));
+    layout->indexes.push_back(std::move(x));
+  }
+  return Status::Ok();
+}
+
 Status CheckTables(std::span<const TableSpec> specs, const BuildOptions& options,
                    std::vector<TableLayout>* out) {
   for (size_t t = 0; t < specs.size(); ++t) {
@@ -406,9 +535,20 @@ Status CheckTables(std::span<const TableSpec> specs, const BuildOptions& options
     if (std::string why = CheckName(spec.name, &layout.name16); !why.empty()) {
       return Status::InvalidArgument("table name " + Quote(spec.name) + " " + why);
     }
-    for (const char* system : {"MSysObjects", "MSysACEs", "MSysQueries", "MSysRelationships"}) {
+    for (const char* system :
+         {"MSysObjects", "MSysACEs", "MSysQueries", "MSysRelationships", "MSysAccessObjects"}) {
       if (NamesEqual(spec.name, system)) {
         return Status::InvalidArgument(where + ": the name belongs to a system table");
+      }
+    }
+    // The catalog's ParentIdName index holds every table's name.
+    for (char16_t u : layout.name16) {
+      if (u > 0xFF) {
+        char code[8];
+        std::snprintf(code, sizeof(code), "%04X", static_cast<unsigned>(u));
+        return Status::InvalidArgument(
+            where + ": the name holds U+" + code +
+            "; the catalog's name index can be built here only for names within U+0001..U+00FF");
       }
     }
     for (const auto& other : *out) {
@@ -441,27 +581,29 @@ Status CheckTables(std::span<const TableSpec> specs, const BuildOptions& options
                                        " cannot be created");
       }
       c.type = static_cast<uint8_t>(cs.type);
+      c.fixed = IsFixed(cs.type);
+      c.length = cs.type == ColumnType::kBoolean ? 1 : static_cast<uint16_t>(FixedSize(cs.type));
       if (cs.type == ColumnType::kText) {
         if (cs.size < 1 || cs.size > 255) {
           return Status::InvalidArgument(cwhere + ": a text size must be 1..255, not " +
                                          std::to_string(cs.size));
         }
         c.max_chars = cs.size;
+        c.length = static_cast<uint16_t>(2 * cs.size);
       }
       if (cs.type == ColumnType::kText || cs.type == ColumnType::kMemo) {
         c.ext_flags = kColumnExtFlagCompressed;
       }
-      for (const auto& [table, column] : options.TEST_indexed_columns) {
-        if (NamesEqual(table, spec.name) && NamesEqual(column, cs.name)) c.indexed = true;
-      }
       layout.columns.push_back(std::move(c));
     }
     AssignSlots(&layout);
-    for (auto& c : layout.columns) {
-      if (c.type == static_cast<uint8_t>(ColumnType::kText)) {
-        c.length = static_cast<uint16_t>(2 * c.max_chars);
+    std::vector<IndexSpec> index_specs = spec.indexes;
+    for (const auto& [table, column] : options.TEST_indexed_columns) {
+      if (NamesEqual(table, spec.name)) {
+        index_specs.push_back({"TestIndex" + std::to_string(index_specs.size()), {column}});
       }
     }
+    if (Status s = CheckIndexes(index_specs, where, &layout); !s.ok()) return s;
     for (size_t r = 0; r < spec.rows.size(); ++r) {
       const auto& row = spec.rows[r];
       const std::string rwhere = where + ", row " + std::to_string(r + 1);
@@ -676,8 +818,17 @@ Status EncodeRow(TableLayout& t, std::span<const Value> values, Image* image,
         }
         break;
       }
+      case ColumnType::kBinary: {
+        // Only the system tables' SIDs: short, and checked against the column by their makers.
+        const auto& bytes = std::get<Bytes>(v);
+        row.insert(row.end(), bytes.begin(), bytes.end());
+        break;
+      }
+      case ColumnType::kOle:
+        AppendLongValue(std::get<Bytes>(v), &(*lval)[i], image, &row);
+        break;
       default:
-        break;  // catalog binary/OLE columns are always Null here
+        break;
     }
   }
   if (t.var_count > 0) {
@@ -705,7 +856,7 @@ Status WriteRows(TableLayout& t, std::span<const std::vector<Value>> rows, Image
   std::vector<uint8_t> row;
   for (size_t r = 0; r < rows.size(); ++r) {
     if (Status s = EncodeRow(t, rows[r], image, &lval, r + 1, &row); !s.ok()) return s;
-    data.Place(row);
+    t.row_pointers.push_back(data.Place(row).pointer);
   }
   t.data_pages = data.pages();
   t.row_count = static_cast<uint32_t>(rows.size());
@@ -755,12 +906,249 @@ std::vector<uint32_t> LastPage(const std::vector<uint32_t>& pages) {
   return {pages.back()};
 }
 
+// ---- Index trees ------------------------------------------------------------------------------
+
+// The value as the reader gives it back for the column, which is what its key is made of: the
+// builder takes some values in another kind (see CheckValue) and converts them when storing.
+Value StoredValue(const ColumnLayout& c, const Value& v) {
+  const auto type = static_cast<ColumnType>(c.type);
+  if (type == ColumnType::kBoolean) return std::holds_alternative<bool>(v) && std::get<bool>(v);
+  if (std::holds_alternative<Null>(v)) return v;
+  switch (type) {
+    case ColumnType::kByte:
+    case ColumnType::kInteger:
+    case ColumnType::kLong:
+      if (const auto* d = std::get_if<double>(&v)) return static_cast<int64_t>(*d);
+      return v;
+    case ColumnType::kFloat:
+    case ColumnType::kDouble: {
+      double d = std::holds_alternative<int64_t>(v) ? static_cast<double>(std::get<int64_t>(v))
+                                                    : std::get<double>(v);
+      if (type == ColumnType::kFloat) d = static_cast<double>(static_cast<float>(d));
+      return d;
+    }
+    case ColumnType::kCurrency:
+      if (const auto* i = std::get_if<int64_t>(&v)) return Currency{*i * 10000};
+      return v;
+    default:
+      return v;
+  }
+}
+
+// One leaf entry: the key, then the row pointer.
+struct IndexEntry {
+  std::vector<uint8_t> bytes;
+  size_t key_size = 0;
+  size_t row = 0;         // 0-based, for messages
+  bool null_key = false;  // every column Null: a unique index may hold it more than once
+};
+
+bool EntryLess(const IndexEntry& x, const IndexEntry& y) {
+  const auto xk = std::span(x.bytes).first(x.key_size), yk = std::span(y.bytes).first(y.key_size);
+  if (std::lexicographical_compare(xk.begin(), xk.end(), yk.begin(), yk.end())) return true;
+  if (!std::equal(xk.begin(), xk.end(), yk.begin(), yk.end())) return false;
+  return std::lexicographical_compare(
+      x.bytes.begin() + static_cast<ptrdiff_t>(x.key_size), x.bytes.end(),
+      y.bytes.begin() + static_cast<ptrdiff_t>(y.key_size), y.bytes.end());
+}
+
+bool SameKey(const IndexEntry& x, const IndexEntry& y) {
+  return x.key_size == y.key_size &&
+         std::equal(x.bytes.begin(), x.bytes.begin() + static_cast<ptrdiff_t>(x.key_size),
+                    y.bytes.begin());
+}
+
+size_t CommonPrefix(std::span<const uint8_t> x, std::span<const uint8_t> y) {
+  const size_t n = std::min(x.size(), y.size());
+  size_t k = 0;
+  while (k < n && x[k] == y[k]) ++k;
+  return k;
+}
+
+// One index page being laid out: entries [first, first + count) of its level's list, stored
+// with `prefix` bytes shared; a node page also has its tail child, whose entry is not stored.
+struct IndexPagePlan {
+  size_t first = 0, count = 0, prefix = 0;
+  uint32_t page = 0;
+};
+
+// Splits a level's entries into pages, filling each page. A page whose entries fit whole is
+// stored whole (Access's small index pages share no prefix, and Jackcess takes a prefix out
+// only of a page that would not fit otherwise); a fuller one shares the common prefix of its
+// first and last entries, which all between share too since they are sorted.
+// `tails`: node level, where each page's last child becomes its tail.
+std::vector<IndexPagePlan> PlanLevel(const std::vector<std::vector<uint8_t>>& entries, bool tails) {
+  std::vector<IndexPagePlan> plans;
+  size_t at = 0;
+  while (at < entries.size()) {
+    IndexPagePlan plan;
+    plan.first = at;
+    size_t whole = 0;
+    size_t n = 0;
+    // Grow while the stored entries (all but the tail on a node page) fit.
+    while (at + n < entries.size()) {
+      const size_t next_whole = whole + entries[at + n].size();
+      const size_t stored = tails ? n : n + 1;  // entries stored if this one joins
+      const size_t stored_whole = tails ? whole : next_whole;
+      size_t size = stored_whole;
+      if (size > kIndexPageEntryArea && stored > 0) {
+        const size_t last = at + stored - 1;
+        const size_t prefix = CommonPrefix(entries[at], entries[last]);
+        size = stored_whole - (stored - 1) * prefix;
+      }
+      if (n > 0 && size > kIndexPageEntryArea) break;
+      whole = next_whole;
+      ++n;
+    }
+    plan.count = n;
+    const size_t stored = tails && n > 1 ? n - 1 : n;
+    size_t stored_whole = 0;
+    for (size_t k = 0; k < stored; ++k) stored_whole += entries[at + k].size();
+    if (stored_whole > kIndexPageEntryArea) {
+      plan.prefix = CommonPrefix(entries[at], entries[at + stored - 1]);
+    }
+    plans.push_back(plan);
+    at += n;
+  }
+  return plans;
+}
+
+// Writes one index page (layout in index_format.h).
+void WriteIndexPage(std::span<uint8_t> page, bool leaf, uint32_t owner, uint32_t prev,
+                    uint32_t next, uint32_t tail, size_t prefix,
+                    std::span<const std::vector<uint8_t>> stored) {
+  page[0] = leaf ? kPageTypeIndexLeaf : kPageTypeIndexNode;
+  page[1] = 0x01;
+  PutU32(page, kIndexPageOwnerOffset, owner);
+  PutU32(page, kIndexPagePrevOffset, prev);
+  PutU32(page, kIndexPageNextOffset, next);
+  PutU32(page, kIndexPageTailOffset, tail);
+  PutU16(page, kIndexPagePrefixLengthOffset, static_cast<uint32_t>(prefix));
+  size_t end = 0;
+  for (size_t k = 0; k < stored.size(); ++k) {
+    const size_t skip = k == 0 ? 0 : prefix;
+    std::copy(stored[k].begin() + static_cast<ptrdiff_t>(skip), stored[k].end(),
+              page.begin() + static_cast<ptrdiff_t>(kIndexPageEntriesOffset + end));
+    end += stored[k].size() - skip;
+    page[kIndexPageBitmapOffset + end / 8] |= static_cast<uint8_t>(1u << (end % 8));
+  }
+  PutU16(page, kIndexPageFreeSpaceOffset, static_cast<uint32_t>(kIndexPageEntryArea - end));
+}
+
+// The longest key we build: a node page must hold two entries (key, row and child pointers),
+// so that each level has fewer pages than the one below and the tree has a root.
+constexpr size_t kMaxIndexKeySize =
+    kIndexPageEntryArea / 2 - kIndexRowPointerSize - kIndexChildPointerSize;
+
+// Builds the tree of index `x` over the rows of `t` (placed already): the leaves in key order,
+// then each node level over the one below, up to a single root page.
+Status BuildIndex(const TableLayout& t, std::span<const std::vector<Value>> rows, IndexLayout* x,
+                  Image* image) {
+  const std::string where = "table " + Quote(t.name) + ", index " + Quote(x->name);
+  std::vector<IndexKeyColumn> key_columns;
+  for (size_t position : x->columns) {
+    const ColumnLayout& c = t.columns[position];
+    key_columns.push_back({c.type, true, build::kSortGeneral, 0});
+  }
+  std::vector<IndexEntry> entries;
+  entries.reserve(rows.size());
+  std::vector<Value> values(x->columns.size());
+  for (size_t r = 0; r < rows.size(); ++r) {
+    bool all_null = true;
+    for (size_t k = 0; k < x->columns.size(); ++k) {
+      const ColumnLayout& c = t.columns[x->columns[k]];
+      values[k] = StoredValue(c, rows[r][x->columns[k]]);
+      const bool null = std::holds_alternative<Null>(values[k]);
+      all_null = all_null && null;
+      if (null && x->primary) {
+        return Status::InvalidArgument(where + ", row " + std::to_string(r + 1) + ": column " +
+                                       Quote(c.name) + " of the primary key is Null");
+      }
+    }
+    if (all_null && x->ignore_nulls) continue;
+    IndexEntry e;
+    e.row = r;
+    e.null_key = all_null;
+    if (Status s = EncodeIndexKey(key_columns, values, &e.bytes); !s.ok()) {
+      return Status::InvalidArgument(where + ", row " + std::to_string(r + 1) + ": " + s.message());
+    }
+    e.key_size = e.bytes.size();
+    if (e.key_size > kMaxIndexKeySize) {
+      return Status::InvalidArgument(where + ", row " + std::to_string(r + 1) + ": the key takes " +
+                                     std::to_string(e.key_size) +
+                                     " bytes; an index key holds at most " +
+                                     std::to_string(kMaxIndexKeySize));
+    }
+    const uint32_t pointer = t.row_pointers[r];
+    AppendIndexRowPointer(pointer >> 8, static_cast<uint8_t>(pointer), &e.bytes);
+    entries.push_back(std::move(e));
+  }
+  std::sort(entries.begin(), entries.end(), EntryLess);
+  x->distinct_keys = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0 && SameKey(entries[i - 1], entries[i])) {
+      if (x->unique && !entries[i].null_key) {
+        return Status::InvalidArgument(where + ": rows " + std::to_string(entries[i - 1].row + 1) +
+                                       " and " + std::to_string(entries[i].row + 1) +
+                                       " have the same key, and the index is unique");
+      }
+      continue;
+    }
+    ++x->distinct_keys;
+  }
+
+  std::vector<std::vector<uint8_t>> level;
+  level.reserve(entries.size());
+  for (auto& e : entries) level.push_back(std::move(e.bytes));
+  // The last leaf entry under each page of the level below, which a node entry repeats.
+  std::vector<std::vector<uint8_t>> lasts;
+  bool leaf = true;
+  std::vector<uint32_t> children;  // the level below's pages
+  while (true) {
+    const std::vector<IndexPagePlan> plans =
+        level.empty() ? std::vector<IndexPagePlan>{IndexPagePlan{}} : PlanLevel(level, !leaf);
+    std::vector<uint32_t> pages;
+    for (size_t i = 0; i < plans.size(); ++i) pages.push_back(image->AddPage());
+    std::vector<std::vector<uint8_t>> next_lasts;
+    for (size_t i = 0; i < plans.size(); ++i) {
+      const IndexPagePlan& p = plans[i];
+      const bool has_tail = !leaf && p.count > 1;
+      const size_t stored = has_tail ? p.count - 1 : p.count;
+      uint32_t tail = 0;
+      if (has_tail) tail = children[p.first + p.count - 1];
+      WriteIndexPage(image->Page(pages[i]), leaf, t.tdef_page, i > 0 ? pages[i - 1] : 0,
+                     i + 1 < pages.size() ? pages[i + 1] : 0, tail, p.prefix,
+                     std::span(level).subspan(p.first, stored));
+      if (p.count > 0) {
+        next_lasts.push_back(leaf ? level[p.first + p.count - 1] : lasts[p.first + p.count - 1]);
+      }
+    }
+    x->pages.insert(x->pages.end(), pages.begin(), pages.end());
+    if (pages.size() == 1) {
+      x->root = pages.front();
+      break;
+    }
+    // The next level up: for each page, its last leaf entry and its page number.
+    level.clear();
+    for (size_t i = 0; i < pages.size(); ++i) {
+      std::vector<uint8_t> e = next_lasts[i];
+      for (int k = 3; k >= 0; --k) e.push_back(static_cast<uint8_t>(pages[i] >> (8 * k)));
+      level.push_back(std::move(e));
+    }
+    lasts = std::move(next_lasts);
+    children = std::move(pages);
+    leaf = false;
+  }
+  std::sort(x->pages.begin(), x->pages.end());
+  return Status::Ok();
+}
+
 // ---- Table definitions ------------------------------------------------------------------------
 
 // The definition as one logical buffer (continuation page headers not included).
 std::vector<uint8_t> TdefBuffer(const TableLayout& t) {
   std::vector<uint8_t> b(build::kTdefHeaderSize, 0);
-  const auto indexed_count = static_cast<uint32_t>(t.IndexCount());
+  const auto indexed_count = static_cast<uint32_t>(t.indexes.size());
   b[0] = kPageTypeTableDefinition;
   b[1] = 0x01;
   PutU32(b, 12, kTdefMagic);
@@ -774,17 +1162,25 @@ std::vector<uint8_t> TdefBuffer(const TableLayout& t) {
   PutU32(b, 51, indexed_count);
   PutU32(b, 55, t.owned_map);
   PutU32(b, 59, t.free_map);
-  for (uint32_t i = 0; i < indexed_count; ++i) {
+  for (const IndexLayout& x : t.indexes) {
     AppendU32(&b, 0);
-    AppendU32(&b, t.row_count);
+    AppendU32(&b, x.distinct_keys);
     AppendU32(&b, 0);
   }
-  for (const auto& c : t.columns) {
+  std::vector<const ColumnLayout*> described;
+  for (const auto& c : t.columns) described.push_back(&c);
+  if (t.access_layout) {
+    std::stable_sort(described.begin(), described.end(), [](const auto* x, const auto* y) {
+      return LessIgnoringCase(x->name, y->name);
+    });
+  }
+  for (const ColumnLayout* col : described) {
+    const ColumnLayout& c = *col;
     b.push_back(c.type);
     AppendU32(&b, kTdefMagic);
     AppendU16(&b, c.number);
     AppendU16(&b, c.var_index);
-    AppendU16(&b, c.number);
+    AppendU16(&b, t.access_layout ? 0 : c.number);
     AppendU16(&b, build::kSortGeneral);
     AppendU16(&b, 0);
     b.push_back(c.flags);
@@ -793,44 +1189,49 @@ std::vector<uint8_t> TdefBuffer(const TableLayout& t) {
     AppendU16(&b, c.fixed_offset);
     AppendU16(&b, c.length);
   }
-  for (const auto& c : t.columns) AppendUcs2Name(&b, c.name16);
-  // TEST only: one single-column real index per indexed column, with no index pages.
-  for (const auto& c : t.columns) {
-    if (!c.indexed) continue;
-    AppendU32(&b, 0);
-    AppendU16(&b, c.number);
-    b.push_back(1);
-    for (int k = 1; k < 10; ++k) {
-      AppendU16(&b, 0xFFFF);
-      b.push_back(0);
+  for (const ColumnLayout* c : described) AppendUcs2Name(&b, c->name16);
+  // Real index blocks in creation order; the logical ones (each on the real index of the same
+  // number) in alphabetical order of their names, as Access lists them.
+  for (const IndexLayout& x : t.indexes) {
+    AppendU32(&b, kRealIndexMagic);
+    for (size_t k = 0; k < build::kMaxIndexColumns; ++k) {
+      if (k < x.columns.size()) {
+        AppendU16(&b, t.columns[x.columns[k]].number);
+        b.push_back(kIndexColumnAscending);
+      } else {
+        AppendU16(&b, 0xFFFF);
+        b.push_back(0);
+      }
     }
-    AppendU32(&b, 0);  // usage map
-    AppendU32(&b, 0);  // root page
-    b.push_back(0);
-    b.insert(b.end(), 9, 0);
+    AppendU32(&b, x.owned_map);
+    AppendU32(&b, x.root);
+    AppendU32(&b, 0);
+    b.push_back(x.flags);
+    b.insert(b.end(), 5, 0);
   }
-  for (uint32_t i = 0; i < indexed_count; ++i) {
+  std::vector<uint32_t> logical(indexed_count);
+  for (uint32_t i = 0; i < indexed_count; ++i) logical[i] = i;
+  std::stable_sort(logical.begin(), logical.end(), [&](uint32_t x, uint32_t y) {
+    return LessIgnoringCase(t.indexes[x].name, t.indexes[y].name);
+  });
+  for (uint32_t i : logical) {
     AppendU32(&b, kTdefMagic);
     AppendU32(&b, i);
     AppendU32(&b, i);
     b.push_back(0);
     AppendU32(&b, 0xFFFFFFFFu);
     AppendU32(&b, 0);
-    b.push_back(0);
-    b.push_back(0);
-    b.push_back(0);
+    b.push_back(build::kLogicalIndexCascadeBytes);
+    b.push_back(build::kLogicalIndexCascadeBytes);
+    b.push_back(t.indexes[i].primary ? kLogicalIndexPrimaryKey : 0);
     AppendU32(&b, 0);
   }
-  for (uint32_t i = 0; i < indexed_count; ++i) {
-    std::u16string name;
-    build::Utf8ToUtf16("TestIndex" + std::to_string(i), &name);
-    AppendUcs2Name(&b, name);
-  }
-  for (const auto& c : t.columns) {
-    if (!c.long_value) continue;
-    AppendU16(&b, c.number);
-    AppendU32(&b, c.owned_map);
-    AppendU32(&b, c.free_map);
+  for (uint32_t i : logical) AppendUcs2Name(&b, t.indexes[i].name16);
+  for (const ColumnLayout* c : described) {
+    if (!c->long_value) continue;
+    AppendU16(&b, c->number);
+    AppendU32(&b, c->owned_map);
+    AppendU32(&b, c->free_map);
   }
   AppendU16(&b, 0xFFFF);
   PutU32(b, 8, static_cast<uint32_t>(b.size()));
@@ -924,8 +1325,26 @@ Status WriteGlobalMap(Image* image) {
 
 // ---- The catalog ------------------------------------------------------------------------------
 
+Bytes SidBytes(build::Sid sid) {
+  auto of = [](const auto& a) { return Bytes(std::begin(a), std::end(a)); };
+  switch (sid) {
+    case build::Sid::kEngine:
+      return of(build::kSidEngine);
+    case build::Sid::kAdmin:
+      return of(build::kSidAdmin);
+    case build::Sid::kUsers:
+      return of(build::kSidUsers);
+    case build::Sid::kCreator:
+      return of(build::kSidCreator);
+    case build::Sid::kAdmins:
+      return of(build::kSidAdmins);
+  }
+  return {};
+}
+
 std::vector<Value> CatalogRow(int32_t id, int32_t parent, const std::string& name, int16_t type,
-                              int32_t flags, double date) {
+                              int32_t flags, double date, build::Sid owner,
+                              Value properties = Null{}) {
   std::vector<Value> row(17, Null{});
   row[0] = int64_t{id};
   row[1] = int64_t{parent};
@@ -933,8 +1352,62 @@ std::vector<Value> CatalogRow(int32_t id, int32_t parent, const std::string& nam
   row[3] = int64_t{type};
   row[4] = DateTime{date};
   row[5] = DateTime{date};
+  row[6] = SidBytes(owner);
   row[7] = int64_t{flags};
+  row[14] = std::move(properties);
   return row;
+}
+
+// One property of an object's LvProp blob: its type is a column type code, its value stored
+// as that column type stores it.
+struct Property {
+  const char* name;
+  ColumnType type;
+  Bytes value;
+};
+
+Bytes TextProperty(std::string_view text) {
+  std::u16string units;
+  build::Utf8ToUtf16(text, &units);
+  Bytes b;
+  for (char16_t u : units) AppendU16(&b, u);
+  return b;
+}
+
+// The LvProp blob (layout in builder_format.h) of an object with these properties.
+Bytes PropertyBlob(std::span<const Property> properties) {
+  Bytes names;
+  for (const auto& p : properties) {
+    std::u16string name;
+    build::Utf8ToUtf16(p.name, &name);
+    AppendUcs2Name(&names, name);
+  }
+  Bytes block;
+  AppendU32(&block, 6);
+  AppendU16(&block, 0);
+  for (size_t i = 0; i < properties.size(); ++i) {
+    const Property& p = properties[i];
+    AppendU16(&block, static_cast<uint32_t>(8 + p.value.size()));
+    block.push_back(0);
+    block.push_back(static_cast<uint8_t>(p.type));
+    AppendU16(&block, static_cast<uint32_t>(i));
+    AppendU16(&block, static_cast<uint32_t>(p.value.size()));
+    block.insert(block.end(), p.value.begin(), p.value.end());
+  }
+  Bytes b(std::begin(build::kPropertyMagic), std::end(build::kPropertyMagic));
+  AppendU32(&b, static_cast<uint32_t>(6 + names.size()));
+  AppendU16(&b, build::kPropertyNames);
+  b.insert(b.end(), names.begin(), names.end());
+  AppendU32(&b, static_cast<uint32_t>(6 + block.size()));
+  AppendU16(&b, build::kPropertyObject);
+  b.insert(b.end(), block.begin(), block.end());
+  return b;
+}
+
+Bytes LongBytes(int32_t v) {
+  Bytes b;
+  AppendU32(&b, static_cast<uint32_t>(v));
+  return b;
 }
 
 }  // namespace
@@ -957,35 +1430,101 @@ Status BuildDatabaseImage(std::span<const TableSpec> specs, const BuildOptions& 
     for (uint32_t k = 1; k < t.tdef_page_count; ++k) image.AddPage();
   }
 
-  // The catalog lists what an Access-made file lists first (the Tables, Databases and
-  // Relationships containers, MSysDb, itself, Access's own containers), then the user tables in
-  // the order given, which is the order readers list them in.
+  // The catalog lists what an Access-made file lists, in Access's order (the Tables,
+  // Databases and Relationships containers, MSysDb, the system tables, Access's own containers,
+  // the two property documents, MSysAccessObjects), then the user tables in the order given,
+  // which is the order readers list them in. The engine owns the system objects, the Admin
+  // user everything else.
+  using build::Sid;
   const double date = options.creation_date;
+  const Property kDatabaseProperties[] = {
+      {"AccessVersion", ColumnType::kText, TextProperty(build::kAccessVersion2000)},
+      {"Build", ColumnType::kLong, LongBytes(build::kAccessBuild2000)},
+  };
+  const Property kSummaryProperties[] = {
+      {"Title", ColumnType::kText, TextProperty(options.title)},
+      {"Author", ColumnType::kText, TextProperty(options.author)},
+      {"Company", ColumnType::kText, TextProperty(options.company)},
+  };
+  const Property kUserDefinedProperties[] = {{"ReplicateProject", ColumnType::kBoolean, {1}}};
   std::vector<std::vector<Value>> catalog_rows = {
       CatalogRow(build::kIdTables, build::kIdRoot, "Tables", build::kTypeContainer,
-                 build::kFlagsSystem, date),
+                 build::kFlagsSystem, date, Sid::kEngine),
       CatalogRow(build::kIdDatabases, build::kIdRoot, "Databases", build::kTypeContainer,
-                 build::kFlagsSystem, date),
+                 build::kFlagsSystem, date, Sid::kEngine),
       CatalogRow(build::kIdRelationships, build::kIdRoot, "Relationships", build::kTypeContainer,
-                 build::kFlagsSystem, date),
+                 build::kFlagsSystem, date, Sid::kEngine),
       CatalogRow(build::kIdMSysDb, build::kIdDatabases, "MSysDb", build::kTypeDatabase,
-                 build::kFlagsSystem, date),
+                 build::kFlagsSystem, date, Sid::kAdmin, PropertyBlob(kDatabaseProperties)),
       CatalogRow(static_cast<int32_t>(kCatalogDefinitionPage), build::kIdTables, "MSysObjects",
-                 build::kTypeTable, build::kFlagsSystem, date),
+                 build::kTypeTable, build::kFlagsSystem, date, Sid::kEngine),
   };
+  const TableLayout& access_objects = system_tables.back();
   for (const auto& t : system_tables) {
+    if (&t == &access_objects) continue;
     catalog_rows.push_back(CatalogRow(static_cast<int32_t>(t.tdef_page), build::kIdTables, t.name,
-                                      build::kTypeTable, build::kFlagsSystem, date));
+                                      build::kTypeTable, build::kFlagsSystem, date, Sid::kEngine));
   }
-  static constexpr const char* kAccessContainers[] = {"DataAccessPages", "Forms",   "Modules",
-                                                      "Reports",         "Scripts", "SysRel"};
-  for (size_t i = 0; i < std::size(kAccessContainers); ++i) {
-    catalog_rows.push_back(CatalogRow(static_cast<int32_t>(0x80000000u + i), build::kIdRoot,
-                                      kAccessContainers[i], build::kTypeContainer, 0, date));
+  for (size_t i = 0; i < std::size(build::kAccessContainers); ++i) {
+    catalog_rows.push_back(CatalogRow(build::kIdFirstAccessObject + static_cast<int32_t>(i),
+                                      build::kIdRoot, build::kAccessContainers[i],
+                                      build::kTypeContainer, 0, date, Sid::kAdmin));
   }
+  catalog_rows.push_back(CatalogRow(build::kIdSummaryInfo, build::kIdDatabases, "SummaryInfo",
+                                    build::kTypeDocument, 0, date, Sid::kAdmin,
+                                    PropertyBlob(kSummaryProperties)));
+  catalog_rows.push_back(CatalogRow(build::kIdUserDefined, build::kIdDatabases, "UserDefined",
+                                    build::kTypeDocument, 0, date, Sid::kAdmin,
+                                    PropertyBlob(kUserDefinedProperties)));
+  catalog_rows.push_back(CatalogRow(static_cast<int32_t>(access_objects.tdef_page),
+                                    build::kIdTables, access_objects.name, build::kTypeTable,
+                                    build::kFlagsAccessObjects, date, Sid::kAdmin));
   for (const auto& t : tables) {
     catalog_rows.push_back(CatalogRow(static_cast<int32_t>(t.tdef_page), build::kIdTables, t.name,
-                                      build::kTypeTable, 0, date));
+                                      build::kTypeTable, 0, date, Sid::kAdmin));
+  }
+
+  // MSysACEs: the rights of a new Access file, then each user table's.
+  auto object_id = [&](build::AceObject o) -> int32_t {
+    using build::AceObject;
+    switch (o) {
+      case AceObject::kDatabases:
+        return build::kIdDatabases;
+      case AceObject::kRelationships:
+        return build::kIdRelationships;
+      case AceObject::kTables:
+        return build::kIdTables;
+      case AceObject::kMSysDb:
+        return build::kIdMSysDb;
+      case AceObject::kSummaryInfo:
+        return build::kIdSummaryInfo;
+      case AceObject::kUserDefined:
+        return build::kIdUserDefined;
+      case AceObject::kAccessObjects:
+        return static_cast<int32_t>(access_objects.tdef_page);
+      case AceObject::kMSysObjects:
+        return static_cast<int32_t>(kCatalogDefinitionPage);
+      case AceObject::kMSysACEs:
+        return static_cast<int32_t>(system_tables[0].tdef_page);
+      case AceObject::kMSysQueries:
+        return static_cast<int32_t>(system_tables[1].tdef_page);
+      case AceObject::kMSysRelationships:
+        return static_cast<int32_t>(system_tables[2].tdef_page);
+      default:  // Access's containers, in kAccessContainers order
+        return build::kIdFirstAccessObject + static_cast<int32_t>(o);
+    }
+  };
+  std::vector<std::vector<Value>> ace_rows;
+  auto add_ace = [&](int32_t id, Sid sid, int32_t acm, bool inheritable) {
+    ace_rows.push_back({int64_t{id}, SidBytes(sid), int64_t{acm}, inheritable});
+  };
+  for (const auto& a : build::kSystemAces) {
+    add_ace(object_id(a.object), a.sid, a.acm, a.inheritable);
+  }
+  for (const auto& t : tables) {
+    for (Sid sid : build::kTableAceSids) {
+      add_ace(static_cast<int32_t>(t.tdef_page), sid, build::kAcmTable, false);
+    }
   }
   catalog.tdef_page_count = 1;
   if (Status s = WriteRows(catalog, catalog_rows, &image); !s.ok()) return s;
@@ -994,7 +1533,26 @@ Status BuildDatabaseImage(std::span<const TableSpec> specs, const BuildOptions& 
     if (Status s = CheckSize(image); !s.ok()) return s;
   }
   for (auto& t : system_tables) {
-    if (Status s = WriteRows(t, {}, &image); !s.ok()) return s;
+    const bool aces = &t == &system_tables.front();
+    if (Status s =
+            WriteRows(t, aces ? std::span(ace_rows) : std::span<std::vector<Value>>(), &image);
+        !s.ok()) {
+      return s;
+    }
+  }
+
+  // Index trees, once every row has its place.
+  {
+    std::vector<std::pair<TableLayout*, std::span<const std::vector<Value>>>> indexed = {
+        {&catalog, catalog_rows}, {&system_tables[0], ace_rows}};
+    for (size_t i = 1; i < system_tables.size(); ++i) indexed.push_back({&system_tables[i], {}});
+    for (auto& t : tables) indexed.push_back({&t, *t.rows});
+    for (auto& [t, rows] : indexed) {
+      for (IndexLayout& x : t->indexes) {
+        if (Status s = BuildIndex(*t, rows, &x, &image); !s.ok()) return s;
+      }
+      if (Status s = CheckSize(image); !s.ok()) return s;
+    }
   }
 
   // Usage maps last, so that every page they list already has its number.
@@ -1011,6 +1569,7 @@ Status BuildDatabaseImage(std::span<const TableSpec> specs, const BuildOptions& 
     for (auto& c : t->columns) {
       if (c.long_value) place_maps(c.lval_pages, &c.owned_map, &c.free_map);
     }
+    for (auto& x : t->indexes) x.owned_map = maps.Place(UsageMapRow(x.pages, &image)).pointer;
   }
   WriteTdef(catalog, &image);
   for (const auto& t : system_tables) WriteTdef(t, &image);
@@ -1030,15 +1589,46 @@ std::string Folder(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// Renames `temp` over `target` under the lock the in-place write takes on the file it
+// replaces: a write then never falls between another one's check and its byte, and never lands
+// in a file already renamed away, where it would be lost while reported stored. The writer
+// that waited sees the file replaced and refuses.
+Status ReplaceLocked(const std::string& temp, const std::string& target, Env& env,
+                     std::chrono::milliseconds lock_wait) {
+  // Another create may rename its file over ours between our open and our lock; then the lock
+  // is on a file no longer there, and the one now there is locked instead.
+  constexpr int kAttempts = 8;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    std::unique_ptr<File> old;
+    if (!env.OpenForWrite(target, &old).ok()) {
+      // No file there, or one no writer can open for writing either: nothing to wait for.
+      return env.Rename(temp, target);
+    }
+    if (Status s = old->LockExclusive(lock_wait); !s.ok()) return s;
+    bool same = false;
+    if (Status s = old->IsAt(target, &same); !s.ok()) return s;
+    if (same) return env.Rename(temp, target);  // the lock goes with `old`, after the rename
+  }
+  return Status::Busy("another program keeps replacing " + target);
+}
+
 }  // namespace
 
-Status WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, Env& env) {
-  const std::string folder = Folder(path);
-  const std::string base = path.substr(path.find_last_of('/') + 1);
+Status WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, Env& env,
+                           std::chrono::milliseconds lock_wait) {
+  // A symbolic link stays, and the file it leads to is replaced: the program and accept follow
+  // the link, so a link replaced by a file would leave them on the old database.
+  std::string target;
+  Status s = env.ResolveLink(path, &target);
+  const std::string context =
+      "cannot create " + path + (target.empty() || target == path ? "" : " (the link's target " +
+                                                                              target + ")");
+  if (!s.ok()) return s.WithContext(context);
+  const std::string folder = Folder(target);
+  const std::string base = target.substr(target.find_last_of('/') + 1);
   std::random_device entropy;
   std::string temp;
   std::unique_ptr<File> file;
-  Status s;
   // A unique name in the same folder (so the rename stays on one file system); CreateNew
   // refuses an existing name, so a clash with another writer only costs a retry.
   for (int attempt = 0; attempt < 4; ++attempt) {
@@ -1048,7 +1638,6 @@ Status WriteFileAtomically(const std::string& path, std::span<const uint8_t> byt
     s = env.CreateNew(temp, &file);
     if (s.ok()) break;
   }
-  const std::string context = "cannot create " + path;
   if (!s.ok()) return s.WithContext(context);
   constexpr size_t kChunk = size_t{1} << 20;
   for (size_t at = 0; at < bytes.size() && s.ok(); at += kChunk) {
@@ -1056,7 +1645,7 @@ Status WriteFileAtomically(const std::string& path, std::span<const uint8_t> byt
   }
   if (s.ok()) s = file->Sync();
   file.reset();
-  if (s.ok()) s = env.Rename(temp, path);
+  if (s.ok()) s = ReplaceLocked(temp, target, env, lock_wait);
   if (!s.ok()) {
     (void)env.Remove(temp);
     return s.WithContext(context);
@@ -1083,6 +1672,11 @@ double CurrentAccessDate() {
 Status CreateDatabase(const std::string& path, std::span<const TableSpec> tables, Env& env) {
   BuildOptions options;
   options.creation_date = CurrentAccessDate();
+  std::string stem = path.substr(path.find_last_of('/') + 1);
+  if (const size_t dot = stem.find_last_of('.'); dot != std::string::npos && dot > 0) {
+    stem.resize(dot);
+  }
+  if (!stem.empty()) options.title = stem;
   return BuildDatabase(path, tables, options, env);
 }
 

@@ -2,6 +2,7 @@
 // and renaming files. Env::Default() is POSIX; tests put a failing or in-memory Env in its place.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -21,9 +22,11 @@ class File {
   virtual Status WriteAt(uint64_t offset, std::span<const uint8_t> data) = 0;
   virtual Status Sync() = 0;
   virtual Status Size(uint64_t* size) = 0;
-  // Takes an exclusive advisory lock on the whole file, waiting for other holders; released
-  // when the File is destroyed.
-  virtual Status LockExclusive() = 0;
+  // Takes an exclusive advisory lock on the whole file; released when the File is destroyed.
+  // A lock held through another open file (a read lock is enough) is waited for, at most
+  // `wait`: our own writers hold theirs for microseconds, another program may hold one for
+  // ever. Busy, naming the file, when the wait runs out.
+  virtual Status LockExclusive(std::chrono::milliseconds wait) = 0;
   // Sets *same to whether `path` still names this open file, and not another one renamed over
   // it (or nothing) since it was opened.
   virtual Status IsAt(const std::string& path, bool* same) = 0;
@@ -40,6 +43,10 @@ class Env {
   // Creates a new, empty file that does not exist yet (O_EXCL), for writing.
   virtual Status CreateNew(const std::string& path, std::unique_ptr<File>* out) = 0;
   virtual Status Rename(const std::string& from, const std::string& to) = 0;
+  // Follows the symbolic links that `path` names in its last component, chains of links too,
+  // and sets *target to the path they end at, which need not exist yet (a dangling link gives
+  // the path it points to); `path` itself when it is no link. IOError on a loop of links.
+  virtual Status ResolveLink(const std::string& path, std::string* target) = 0;
   virtual Status Remove(const std::string& path) = 0;
   // Makes a rename inside `dir` durable.
   virtual Status SyncDirectory(const std::string& dir) = 0;

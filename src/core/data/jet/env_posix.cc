@@ -1,12 +1,18 @@
 // Env::Default(): the POSIX file system, with pread/pwrite, fsync and open file description
-// locks (which, unlike flock, also serialise two threads of one process).
+// locks (which, unlike flock, also serialise two threads of one process, and which conflict
+// with the classic fcntl/lockf locks that other programs take).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "core/data/jet/env.h"
 
@@ -65,18 +71,28 @@ class PosixFile : public File {
     return Status::Ok();
   }
 
-  Status LockExclusive() override {
+  Status LockExclusive(std::chrono::milliseconds wait) override {
+    using Clock = std::chrono::steady_clock;
     struct flock lock;
     std::memset(&lock, 0, sizeof lock);
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0;  // the whole file
-    while (::fcntl(fd_, F_OFD_SETLKW, &lock) != 0) {
+    // Polled rather than blocking: a blocking wait cannot be bounded without a signal. The
+    // first pauses are short, as our own writers release within microseconds.
+    const Clock::time_point deadline = Clock::now() + wait;
+    std::chrono::milliseconds pause{1};
+    for (;;) {
+      struct flock attempt = lock;
+      if (::fcntl(fd_, F_OFD_SETLK, &attempt) == 0) return Status::Ok();
       if (errno == EINTR) continue;
-      return PosixError("cannot lock", path_, errno);
+      if (errno != EAGAIN && errno != EACCES) return PosixError("cannot lock", path_, errno);
+      const Clock::time_point now = Clock::now();
+      if (now >= deadline) return Busy(lock, wait);
+      std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+      pause = std::min(pause * 2, std::chrono::milliseconds{50});
     }
-    return Status::Ok();
   }
 
   Status IsAt(const std::string& path, bool* same) override {
@@ -92,6 +108,19 @@ class PosixFile : public File {
   }
 
  private:
+  // The failure after a lock wait ran out, with the holder's process when the kernel names it
+  // (it does for classic POSIX locks, not for open file description locks).
+  Status Busy(struct flock lock, std::chrono::milliseconds waited) {
+    std::string holder;
+    if (::fcntl(fd_, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK && lock.l_pid > 0) {
+      holder = " (process " + std::to_string(lock.l_pid) + ")";
+    }
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", static_cast<double>(waited.count()) / 1000.0);
+    return Status::Busy("another program holds a lock on " + path_ + holder +
+                        "; it was not released within " + seconds + " s");
+  }
+
   int fd_;
   std::string path_;
 };
@@ -127,6 +156,9 @@ Status OpenFile(const std::string& path, int flags, mode_t mode, const char* wha
 
 class PosixEnv : public Env {
  public:
+  // As the kernel's own limit on links followed in one lookup.
+  static constexpr int kMaxLinkHops = 40;
+
   Status OpenForRead(const std::string& path, std::unique_ptr<File>* out) override {
     return OpenFile(path, O_RDONLY, 0, "cannot open", out);
   }
@@ -141,6 +173,32 @@ class PosixEnv : public Env {
       return PosixError("cannot rename " + from + " to", to, errno);
     }
     return Status::Ok();
+  }
+  Status ResolveLink(const std::string& path, std::string* target) override {
+    std::string at = path;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+      struct stat st;
+      if (::lstat(at.c_str(), &st) != 0) {
+        if (errno != ENOENT) return PosixError("cannot look up", at, errno);
+        *target = at;  // nothing there yet: the file to create
+        return Status::Ok();
+      }
+      if (!S_ISLNK(st.st_mode)) {
+        *target = at;
+        return Status::Ok();
+      }
+      char link[PATH_MAX];
+      const ssize_t n = ::readlink(at.c_str(), link, sizeof link);
+      if (n < 0) return PosixError("cannot read the link", at, errno);
+      if (static_cast<size_t>(n) >= sizeof link) {
+        return Status::IOError("cannot read the link " + at + ": " + std::strerror(ENAMETOOLONG));
+      }
+      const std::string points_to(link, static_cast<size_t>(n));
+      // A relative link is relative to the folder that holds the link.
+      at = points_to.starts_with('/') ? points_to
+                                      : at.substr(0, at.find_last_of('/') + 1) + points_to;
+    }
+    return Status::IOError("cannot follow the link " + path + ": " + std::strerror(ELOOP));
   }
   Status Remove(const std::string& path) override {
     if (::unlink(path.c_str()) != 0) return PosixError("cannot remove", path, errno);

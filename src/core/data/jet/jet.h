@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -139,16 +140,23 @@ bool NamesEqual(std::string_view a, std::string_view b);
 
 // ---- The one write --------------------------------------------------------------------------
 
+// How long a write waits for another program's lock on the file before it gives up: the
+// data sources' command time-out, which the in-place write and create's replace both keep.
+inline constexpr std::chrono::milliseconds kCommandTimeout{30'000};
+
 // Sets boolean column `column` of row `row` of `*snapshot` (a table read by ReadTable from the
 // same file) to `value`, in place: one byte of the row's null mask, then fsync.
-// Before writing it takes an advisory lock on the file and re-reads the catalog, the table
-// definition and the row's page; Conflict if the row is gone or moved, its bytes differ from
-// the snapshot's, or the column no longer holds the snapshot's value. NotSupported if the
-// column is part of an index. On success the snapshot's cell and fingerprint hold the new
-// state; on failure the file and the snapshot are unchanged.
+// Before writing it takes an advisory lock on the file, waiting at most `lock_wait` for
+// another holder (Busy, naming the file, after that), and re-reads the catalog, the table
+// definition and the row's page; Conflict if the row is gone or moved, or its bytes differ
+// from the snapshot's other than by the file already holding `value` there (then nothing is
+// written and the call succeeds, the caller's answer being stored). NotSupported if the column
+// is part of an index. On success the snapshot's cell and fingerprint hold the file's state;
+// on failure the file and the snapshot are unchanged.
 [[nodiscard]] Status WriteBoolean(const std::string& path, Table* snapshot, size_t row,
                                   std::string_view column, bool value,
-                                  Env& env = Env::Default());
+                                  Env& env = Env::Default(),
+                                  std::chrono::milliseconds lock_wait = kCommandTimeout);
 
 // ---- Creating files -------------------------------------------------------------------------
 
@@ -158,12 +166,20 @@ struct ColumnSpec {
   uint16_t size = 255;  // text: the most characters a value may have (1..255); else unused
 };
 
+struct IndexSpec {
+  std::string name;
+  std::vector<std::string> columns;  // 1 to 10 of the table's column names, ascending each
+  bool unique = false;
+  bool primary = false;  // the primary key: unique, and no Null in any of its columns
+};
+
 struct TableSpec {
   std::string name;
   std::vector<ColumnSpec> columns;
   // Each row has one value per column: Null, or the kind of Value that the column's type reads
   // back as (bool, int64_t, double, std::string, Currency, DateTime).
   std::vector<std::vector<Value>> rows;
+  std::vector<IndexSpec> indexes = {};  // at most 32
 };
 
 // Writes a new Jet 4.0 database holding `tables` to `path`: to a temporary file in the same

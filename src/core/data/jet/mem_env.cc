@@ -82,7 +82,8 @@ class MemFile : public File {
     return Status::Ok();
   }
 
-  Status LockExclusive() override {
+  // Nothing else locks an in-memory file, so there is never anything to wait for.
+  Status LockExclusive(std::chrono::milliseconds) override {
     std::lock_guard<std::mutex> lock(state_->mu);
     if (state_->ShouldFail(MemEnv::Op::kLock)) return Injected("cannot lock", path_);
     return Status::Ok();
@@ -190,6 +191,11 @@ Status MemEnv::Rename(const std::string& from, const std::string& to) {
   auto data = it->second;
   state_->files.erase(it);
   state_->files[to] = data;
+  return Status::Ok();
+}
+
+Status MemEnv::ResolveLink(const std::string& path, std::string* target) {
+  *target = path;  // an in-memory file system has no links
   return Status::Ok();
 }
 

@@ -40,6 +40,7 @@ class MemEnv : public Env {
   Status OpenForWrite(const std::string& path, std::unique_ptr<File>* out) override;
   Status CreateNew(const std::string& path, std::unique_ptr<File>* out) override;
   Status Rename(const std::string& from, const std::string& to) override;
+  Status ResolveLink(const std::string& path, std::string* target) override;
   Status Remove(const std::string& path) override;
   Status SyncDirectory(const std::string& dir) override;
 

@@ -2,6 +2,7 @@ set(QUORVANE_JET_READ_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/catalog.cc
   ${CMAKE_CURRENT_LIST_DIR}/env_posix.cc
   ${CMAKE_CURRENT_LIST_DIR}/header.cc
+  ${CMAKE_CURRENT_LIST_DIR}/index_key.cc
   ${CMAKE_CURRENT_LIST_DIR}/mem_env.cc
   ${CMAKE_CURRENT_LIST_DIR}/page_file.cc
   ${CMAKE_CURRENT_LIST_DIR}/row.cc

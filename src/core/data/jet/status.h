@@ -17,6 +17,7 @@ class [[nodiscard]] Status {
     kNotFound,         // no such table or column
     kConflict,         // the optimistic check before a write failed
     kInvalidArgument,  // the caller asked for something that cannot be done
+    kBusy,             // another program holds a lock on the file for longer than we wait
   };
 
   Status() = default;
@@ -29,6 +30,7 @@ class [[nodiscard]] Status {
   static Status InvalidArgument(std::string m) {
     return Status(Code::kInvalidArgument, std::move(m));
   }
+  static Status Busy(std::string m) { return Status(Code::kBusy, std::move(m)); }
 
   bool ok() const { return code_ == Code::kOk; }
   Code code() const { return code_; }
@@ -38,6 +40,7 @@ class [[nodiscard]] Status {
   bool IsNotFound() const { return code_ == Code::kNotFound; }
   bool IsConflict() const { return code_ == Code::kConflict; }
   bool IsInvalidArgument() const { return code_ == Code::kInvalidArgument; }
+  bool IsBusy() const { return code_ == Code::kBusy; }
   const std::string& message() const { return message_; }
 
   // The same status with "context: " put in front of the message.

@@ -1,8 +1,8 @@
 // The one in-place write: a yes/no value is a bit of its row's null mask, so setting it is
 // one byte. Under an exclusive advisory lock (which serialises our own processes) everything
 // the snapshot relied on is read again from the file, and nothing is written unless the row
-// is byte for byte the one the snapshot saw. A one-byte write cannot be torn, so a crash
-// leaves either the old or the new file.
+// is byte for byte the one the snapshot saw (or already holds the value asked for). A
+// one-byte write cannot be torn, so a crash leaves either the old or the new file.
 
 #include <string>
 
@@ -17,7 +17,8 @@
 namespace quorvane::jet {
 
 Status WriteBoolean(const std::string& path, Table* snapshot, size_t row,
-                    std::string_view column_name, bool value, Env& env) {
+                    std::string_view column_name, bool value, Env& env,
+                    std::chrono::milliseconds lock_wait) {
   const std::string context = "Cannot write column " + std::string(column_name) + " of table " +
                               snapshot->name + " in " + path;
   // What the caller asks for must make sense against its own snapshot first.
@@ -39,10 +40,11 @@ Status WriteBoolean(const std::string& path, Table* snapshot, size_t row,
   std::unique_ptr<File> file;
   Status s = env.OpenForWrite(path, &file);
   if (!s.ok()) return Status::IOError(context + ": " + s.message());
-  s = file->LockExclusive();
-  if (!s.ok()) return Status::IOError(context + ": " + s.message());
+  s = file->LockExclusive(lock_wait);
+  if (!s.ok()) return s.WithContext(context);
   // A file renamed over the path between the open and the lock (quorvane-db create replacing
-  // the database) would take the byte into the old, unlinked file while we report it stored.
+  // the database, which takes this lock around its rename) would take the byte into the old,
+  // unlinked file while we report it stored.
   bool still_there = false;
   s = file->IsAt(path, &still_there);
   if (!s.ok()) return Status::IOError(context + ": " + s.message());
@@ -100,19 +102,32 @@ Status WriteBoolean(const std::string& path, Table* snapshot, size_t row,
                             std::to_string(location.slot) + ") was deleted since it was read");
   }
   if (!s.ok()) return s.WithContext(context);
+  size_t byte_offset = 0;
+  uint8_t bit = 0;
+  const Status has_bit = NullMaskBit(located.bytes, now->number, &byte_offset, &bit);
   if (RowFingerprint(located.bytes) != snapshot->fingerprints[row]) {
+    // Another writer may have stored this very value meanwhile (a second copy of the program,
+    // or quorvane-db accept while the agreement is shown). If that bit is the row's only
+    // change, the caller's answer is in the file already: nothing to write, nothing lost.
+    if (has_bit.ok() && value != std::get<bool>(seen) &&
+        (((located.bytes[byte_offset] >> bit) & 1u) != 0) == value) {
+      std::vector<uint8_t> as_seen(located.bytes.begin(), located.bytes.end());
+      as_seen[byte_offset] = static_cast<uint8_t>(as_seen[byte_offset] ^ (1u << bit));
+      if (RowFingerprint(as_seen) == snapshot->fingerprints[row]) {
+        snapshot->fingerprints[row] = RowFingerprint(located.bytes);
+        snapshot->cells[row * snapshot->columns.size() + static_cast<size_t>(c)] = value;
+        return Status::Ok();
+      }
+    }
     return Status::Conflict(context + ": row " + std::to_string(row) +
                             " was changed since it was read");
   }
-  size_t byte_offset = 0;
-  uint8_t bit = 0;
-  s = NullMaskBit(located.bytes, now->number, &byte_offset, &bit);
-  if (s.IsNotFound()) {
+  if (has_bit.IsNotFound()) {
     // The row predates the column: it has no bit to set, only a rewrite could add one.
-    return Status::NotSupported(context + ": " + s.message() +
+    return Status::NotSupported(context + ": " + has_bit.message() +
                                 "; the row would have to be rewritten");
   }
-  if (!s.ok()) return s.WithContext(context);
+  if (!has_bit.ok()) return has_bit.WithContext(context);
   const uint8_t old_byte = located.bytes[byte_offset];
   const bool current = (old_byte >> bit) & 1u;
   if (current != std::get<bool>(seen)) {

@@ -1,0 +1,418 @@
+// Index keys: see index_key.h.
+#include "core/data/jet/index_key.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace quorvane::jet {
+namespace {
+
+constexpr uint8_t kAscendingStart = 0x7F;
+constexpr uint8_t kAscendingNull = 0x00;
+constexpr uint8_t kDescendingStart = 0x80;
+constexpr uint8_t kDescendingNull = 0xFF;
+constexpr uint8_t kBooleanTrueAscending = 0x00;
+constexpr uint8_t kBooleanFalseAscending = 0xFF;
+
+// ---- The General sort order (Access 2000 to 2007), characters U+0000..U+00FF -----------------
+//
+// Each character is one of four kinds:
+//   S  simple: its sort codes (1 or 2 bytes) go into the key's main part.
+//   I  international (a letter with a mark): its base letter's code goes into the main part,
+//      and one extra code, the mark, into the extra part (see below).
+//   U  unprintable (controls, the apostrophe, the hyphen, the soft hyphen): nothing in the main
+//      part; a 4-byte record in the unprintable part.
+//   X  ignored (NUL).
+// Upper and lower case share their codes: the General order ignores case, so "Name" and
+// "NAME" give the same key.
+//
+// A text key is:
+//   main codes, 01,
+//   then, if any character had extra codes: one extra code per character that has main codes,
+//     02 for those without a mark, trailing 02s dropped (nothing when all are dropped),
+//   then, if any unprintable character: 01 01 01, and per unprintable character in text
+//     order the big-endian u16 (0x8000 | 7 + 4·p), 06, its code, where p counts the
+//     characters before it that have main codes (plus, once an extra part has started, the
+//     extra codes written for them rather than the characters),
+//   then 00.
+// Descending keys flip every byte of that up to and including a 00 added before the last 00.
+// Checked against MSysObjects' ParentIdName leaves in the fixtures (names such as "MSysDb",
+// "SummaryInfo") and against Jackcess's General legacy code table, whose codes these are.
+enum CharKind : uint8_t { kSimple, kInternational, kUnprintable, kIgnored };
+struct CharCode {
+  CharKind kind;
+  uint8_t count;    // main codes: 0, 1 or 2
+  uint8_t code[2];  // main codes
+  uint8_t extra;    // kInternational: the mark's code; kUnprintable: the character's code
+};
+constexpr CharCode S(uint8_t a) { return {kSimple, 1, {a, 0}, 0}; }
+constexpr CharCode S(uint8_t a, uint8_t b) { return {kSimple, 2, {a, b}, 0}; }
+constexpr CharCode I(uint8_t a, uint8_t mark) { return {kInternational, 1, {a, 0}, mark}; }
+constexpr CharCode U(uint8_t code) { return {kUnprintable, 0, {0, 0}, code}; }
+constexpr CharCode X() { return {kIgnored, 0, {0, 0}, 0}; }
+
+// clang-format off
+constexpr CharCode kGeneralCodes[256] = {
+    /* 00 */ X(), U(0x03), U(0x04), U(0x05), U(0x06), U(0x07), U(0x08), U(0x09),
+    /* 08 */ U(0x0A), S(0x08, 0x03), S(0x08, 0x04), S(0x08, 0x05), S(0x08, 0x06), S(0x08, 0x07), U(0x0B), U(0x0C),
+    /* 10 */ U(0x0D), U(0x0E), U(0x0F), U(0x10), U(0x11), U(0x12), U(0x13), U(0x14),
+    /* 18 */ U(0x15), U(0x16), U(0x17), U(0x18), U(0x19), U(0x1A), U(0x1B), U(0x1C),
+    /* 20 */ S(0x07), S(0x09), S(0x0A), S(0x0C), S(0x0E), S(0x10), S(0x12), U(0x80),
+    /* 28 */ S(0x14), S(0x16), S(0x18), S(0x2C), S(0x1A), U(0x82), S(0x1C), S(0x1E),
+    /* 30 */ S(0x36), S(0x38), S(0x3A), S(0x3C), S(0x3E), S(0x40), S(0x42), S(0x44),
+    /* 38 */ S(0x46), S(0x48), S(0x20), S(0x22), S(0x2E), S(0x30), S(0x32), S(0x24),
+    /* 40 */ S(0x26), S(0x4A), S(0x4C), S(0x4D), S(0x4F), S(0x51), S(0x53), S(0x55),
+    /* 48 */ S(0x57), S(0x59), S(0x5B), S(0x5C), S(0x5E), S(0x60), S(0x62), S(0x64),
+    /* 50 */ S(0x66), S(0x68), S(0x69), S(0x6B), S(0x6D), S(0x6F), S(0x71), S(0x73),
+    /* 58 */ S(0x75), S(0x76), S(0x78), S(0x27), S(0x29), S(0x2A), S(0x2B, 0x02), S(0x2B, 0x03),
+    /* 60 */ S(0x2B, 0x07), S(0x4A), S(0x4C), S(0x4D), S(0x4F), S(0x51), S(0x53), S(0x55),
+    /* 68 */ S(0x57), S(0x59), S(0x5B), S(0x5C), S(0x5E), S(0x60), S(0x62), S(0x64),
+    /* 70 */ S(0x66), S(0x68), S(0x69), S(0x6B), S(0x6D), S(0x6F), S(0x71), S(0x73),
+    /* 78 */ S(0x75), S(0x76), S(0x78), S(0x2B, 0x09), S(0x2B, 0x0B), S(0x2B, 0x0D), S(0x2B, 0x0F), U(0x1D),
+    /* 80 */ U(0x1E), U(0x1F), U(0x20), U(0x21), U(0x22), U(0x23), U(0x24), U(0x25),
+    /* 88 */ U(0x26), U(0x27), U(0x28), U(0x29), U(0x2A), U(0x2B), U(0x2C), U(0x2D),
+    /* 90 */ U(0x2E), U(0x2F), U(0x30), U(0x31), U(0x32), U(0x33), U(0x34), U(0x35),
+    /* 98 */ U(0x36), U(0x37), U(0x38), U(0x39), U(0x3A), U(0x3B), U(0x3C), U(0x3D),
+    /* A0 */ S(0x08, 0x02), S(0x2B, 0x10), S(0x34, 0xA6), S(0x34, 0xA7), S(0x34, 0xA8), S(0x34, 0xA9), S(0x2B, 0x11), S(0x34, 0xAA),
+    /* A8 */ S(0x2B, 0x12), S(0x34, 0xAB), I(0x4A, 0x03), S(0x33, 0x05), S(0x34, 0xAC), U(0x83), S(0x34, 0xAD), S(0x2B, 0x13),
+    /* B0 */ S(0x34, 0xAE), S(0x33, 0x04), S(0x3A), S(0x3C), S(0x2B, 0x14), S(0x34, 0xAF), S(0x34, 0xB0), S(0x34, 0xB1),
+    /* B8 */ S(0x2B, 0x15), S(0x38), I(0x64, 0x03), S(0x33, 0x07), S(0x37, 0x12), S(0x37, 0x16), S(0x37, 0x1A), S(0x2B, 0x16),
+    /* C0 */ I(0x4A, 0x0F), I(0x4A, 0x0E), I(0x4A, 0x12), I(0x4A, 0x19), I(0x4A, 0x13), I(0x4A, 0x1A), S(0x4A, 0x51), I(0x4D, 0x1C),
+    /* C8 */ I(0x51, 0x0F), I(0x51, 0x0E), I(0x51, 0x12), I(0x51, 0x13), I(0x59, 0x0F), I(0x59, 0x0E), I(0x59, 0x12), I(0x59, 0x13),
+    /* D0 */ I(0x4F, 0x68), I(0x62, 0x19), I(0x64, 0x0F), I(0x64, 0x0E), I(0x64, 0x12), I(0x64, 0x19), I(0x64, 0x13), S(0x33, 0x09),
+    /* D8 */ I(0x64, 0x21), I(0x6F, 0x0F), I(0x6F, 0x0E), I(0x6F, 0x12), I(0x6F, 0x13), I(0x76, 0x0E), S(0x6D, 0x57), S(0x6B, 0x6B),
+    /* E0 */ I(0x4A, 0x0F), I(0x4A, 0x0E), I(0x4A, 0x12), I(0x4A, 0x19), I(0x4A, 0x13), I(0x4A, 0x1A), S(0x4A, 0x51), I(0x4D, 0x1C),
+    /* E8 */ I(0x51, 0x0F), I(0x51, 0x0E), I(0x51, 0x12), I(0x51, 0x13), I(0x59, 0x0F), I(0x59, 0x0E), I(0x59, 0x12), I(0x59, 0x13),
+    /* F0 */ I(0x4F, 0x68), I(0x62, 0x19), I(0x64, 0x0F), I(0x64, 0x0E), I(0x64, 0x12), I(0x64, 0x19), I(0x64, 0x13), S(0x33, 0x0A),
+    /* F8 */ I(0x64, 0x21), I(0x6F, 0x0F), I(0x6F, 0x0E), I(0x6F, 0x12), I(0x6F, 0x13), I(0x76, 0x0E), S(0x6D, 0x57), I(0x76, 0x13),
+};
+// clang-format on
+
+constexpr uint8_t kTextEnd = 0x01;
+constexpr uint8_t kTextExtraEnd = 0x00;
+constexpr uint8_t kExtraPlaceholder = 0x02;
+constexpr uint8_t kUnprintableMidfix = 0x06;
+constexpr uint16_t kUnprintableOffsetFlag = 0x8000;
+constexpr size_t kMaxIndexedCharacters = 255;
+
+void Flip(std::vector<uint8_t>* bytes, size_t from) {
+  for (size_t i = from; i < bytes->size(); ++i) (*bytes)[i] = static_cast<uint8_t>(~(*bytes)[i]);
+}
+
+// Decodes UTF-8 (and the 3-byte form of a lone surrogate that the reader keeps) into UTF-16
+// code units. False on a malformed sequence.
+bool DecodeUtf16(std::string_view s, std::u16string* out) {
+  for (size_t i = 0; i < s.size();) {
+    const auto b0 = static_cast<uint8_t>(s[i]);
+    uint32_t cp = 0;
+    size_t n = 0;
+    if (b0 < 0x80) {
+      cp = b0;
+      n = 1;
+    } else if ((b0 & 0xE0) == 0xC0) {
+      cp = b0 & 0x1Fu;
+      n = 2;
+    } else if ((b0 & 0xF0) == 0xE0) {
+      cp = b0 & 0x0Fu;
+      n = 3;
+    } else if ((b0 & 0xF8) == 0xF0) {
+      cp = b0 & 0x07u;
+      n = 4;
+    } else {
+      return false;
+    }
+    if (s.size() - i < n) return false;
+    for (size_t k = 1; k < n; ++k) {
+      const auto b = static_cast<uint8_t>(s[i + k]);
+      if ((b & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (b & 0x3Fu);
+    }
+    if (cp > 0x10FFFF) return false;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out->push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out->push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out->push_back(static_cast<char16_t>(cp));
+    }
+    i += n;
+  }
+  return true;
+}
+
+Status AppendTextKey(std::string_view text, bool ascending, std::vector<uint8_t>* key) {
+  std::u16string units;
+  if (!DecodeUtf16(text, &units)) {
+    return Status::InvalidArgument("text for an index key is not valid UTF-8");
+  }
+  if (units.size() > kMaxIndexedCharacters) units.resize(kMaxIndexedCharacters);
+  const size_t start = key->size();
+  std::vector<uint8_t> extra;        // one code per character with main codes, once begun
+  size_t extra_characters = 0;       // characters the extra part accounts for
+  std::vector<uint8_t> unprintable;  // 4 bytes per unprintable character
+  size_t main_characters = 0;        // characters that wrote main codes
+  for (char16_t unit : units) {
+    if (unit > 0xFF) {
+      key->resize(start);
+      return Status::NotSupported("text for an index key holds the character U+" +
+                                  [](unsigned u) {
+                                    char b[8];
+                                    std::snprintf(b, sizeof b, "%04X", u);
+                                    return std::string(b);
+                                  }(unit) +
+                                  ", whose General sort codes this engine does not carry");
+    }
+    const CharCode& c = kGeneralCodes[unit];
+    const size_t position = main_characters;
+    for (uint8_t k = 0; k < c.count; ++k) key->push_back(c.code[k]);
+    if (c.count > 0) ++main_characters;
+    if (c.kind == kInternational) {
+      if (extra_characters < position) {
+        extra.insert(extra.end(), position - extra_characters, kExtraPlaceholder);
+        extra_characters = position;
+      }
+      extra.push_back(c.extra);
+      ++extra_characters;
+    } else if (c.kind == kUnprintable) {
+      // The position counts what the extra part would hold by now, written or not.
+      const size_t p = extra_characters == 0 ? position
+                                             : extra.size() + (position - extra_characters);
+      const auto offset = static_cast<uint16_t>(kUnprintableOffsetFlag | (7 + 4 * p));
+      unprintable.push_back(static_cast<uint8_t>(offset >> 8));
+      unprintable.push_back(static_cast<uint8_t>(offset & 0xFF));
+      unprintable.push_back(kUnprintableMidfix);
+      unprintable.push_back(c.extra);
+    }
+  }
+  key->push_back(kTextEnd);
+  while (!extra.empty() && extra.back() <= kExtraPlaceholder) extra.pop_back();
+  key->insert(key->end(), extra.begin(), extra.end());
+  if (!unprintable.empty()) {
+    key->insert(key->end(), {kTextEnd, kTextEnd, kTextEnd});
+    key->insert(key->end(), unprintable.begin(), unprintable.end());
+  }
+  if (!ascending) {
+    key->push_back(kTextExtraEnd);
+    Flip(key, start);
+  }
+  key->push_back(kTextExtraEnd);
+  return Status::Ok();
+}
+
+void AppendBigEndian(uint64_t v, size_t size, std::vector<uint8_t>* key) {
+  for (size_t i = size; i-- > 0;) key->push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void AppendInteger(int64_t v, size_t size, bool ascending, std::vector<uint8_t>* key) {
+  const size_t start = key->size();
+  AppendBigEndian(static_cast<uint64_t>(v), size, key);
+  (*key)[start] ^= 0x80;
+  if (!ascending) Flip(key, start);
+}
+
+void AppendFloating(uint64_t bits, size_t size, bool ascending, std::vector<uint8_t>* key) {
+  const size_t start = key->size();
+  AppendBigEndian(bits, size, key);
+  const bool negative = ((*key)[start] & 0x80) != 0;
+  if (!negative) (*key)[start] ^= 0x80;
+  if (negative == ascending) Flip(key, start);
+}
+
+void AppendBinary(std::span<const uint8_t> data, bool ascending, std::vector<uint8_t>* key) {
+  size_t pos = 0;
+  while (data.size() - pos > 8) {
+    const size_t start = key->size();
+    key->insert(key->end(), data.begin() + static_cast<ptrdiff_t>(pos),
+                data.begin() + static_cast<ptrdiff_t>(pos + 8));
+    if (!ascending) Flip(key, start);
+    key->push_back(9);  // more follows; never flipped
+    pos += 8;
+  }
+  const size_t rest = data.size() - pos;
+  if (rest == 0) return;
+  const size_t start = key->size();
+  key->insert(key->end(), data.begin() + static_cast<ptrdiff_t>(pos), data.end());
+  key->insert(key->end(), 8 - rest, 0);
+  key->push_back(static_cast<uint8_t>(rest));
+  if (!ascending) Flip(key, start);
+}
+
+bool FitsSigned(int64_t v, size_t size) {
+  const int64_t limit = int64_t{1} << (8 * size - 1);
+  return v >= -limit && v < limit;
+}
+
+Status WrongKind(uint8_t type) {
+  return Status::InvalidArgument("value does not fit an index key of column type " +
+                                 std::to_string(type));
+}
+
+}  // namespace
+
+bool IsIndexableType(uint8_t type) {
+  switch (static_cast<ColumnType>(type)) {
+    case ColumnType::kBoolean:
+    case ColumnType::kByte:
+    case ColumnType::kInteger:
+    case ColumnType::kLong:
+    case ColumnType::kCurrency:
+    case ColumnType::kFloat:
+    case ColumnType::kDouble:
+    case ColumnType::kDateTime:
+    case ColumnType::kBinary:
+    case ColumnType::kText:
+    case ColumnType::kMemo:
+    case ColumnType::kRepId:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Status AppendIndexKey(const IndexKeyColumn& column, const Value& value,
+                      std::vector<uint8_t>* key) {
+  const auto type = static_cast<ColumnType>(column.type);
+  if (!IsIndexableType(column.type)) {
+    return Status::NotSupported("column type " + std::to_string(column.type) +
+                                " has no index key encoding here");
+  }
+  const bool asc = column.ascending;
+  if (type == ColumnType::kBoolean) {
+    // Jet keeps a yes/no value in the null mask, so it is never Null; a Null reads as false.
+    const bool* b = std::get_if<bool>(&value);
+    if (b == nullptr && !std::holds_alternative<Null>(value)) return WrongKind(column.type);
+    const bool v = b != nullptr && *b;
+    key->push_back(asc ? kAscendingStart : kDescendingStart);
+    const uint8_t code = v ? kBooleanTrueAscending : kBooleanFalseAscending;
+    key->push_back(asc ? code : static_cast<uint8_t>(~code));
+    return Status::Ok();
+  }
+  if (std::holds_alternative<Null>(value)) {
+    key->push_back(asc ? kAscendingNull : kDescendingNull);
+    return Status::Ok();
+  }
+  const size_t start = key->size();
+  key->push_back(asc ? kAscendingStart : kDescendingStart);
+  Status s = Status::Ok();
+  switch (type) {
+    case ColumnType::kByte: {
+      const int64_t* v = std::get_if<int64_t>(&value);
+      if (v == nullptr || *v < 0 || *v > 0xFF) {
+        s = WrongKind(column.type);
+        break;
+      }
+      const auto b = static_cast<uint8_t>(*v);
+      key->push_back(asc ? b : static_cast<uint8_t>(~b));
+      break;
+    }
+    case ColumnType::kInteger:
+    case ColumnType::kLong: {
+      const size_t size = type == ColumnType::kInteger ? 2 : 4;
+      const int64_t* v = std::get_if<int64_t>(&value);
+      if (v == nullptr || !FitsSigned(*v, size)) {
+        s = WrongKind(column.type);
+        break;
+      }
+      AppendInteger(*v, size, asc, key);
+      break;
+    }
+    case ColumnType::kCurrency: {
+      const Currency* v = std::get_if<Currency>(&value);
+      if (v == nullptr) {
+        s = WrongKind(column.type);
+        break;
+      }
+      AppendInteger(v->scaled, 8, asc, key);
+      break;
+    }
+    case ColumnType::kFloat: {
+      const double* v = std::get_if<double>(&value);
+      if (v == nullptr) {
+        s = WrongKind(column.type);
+        break;
+      }
+      AppendFloating(std::bit_cast<uint32_t>(static_cast<float>(*v)), 4, asc, key);
+      break;
+    }
+    case ColumnType::kDouble:
+    case ColumnType::kDateTime: {
+      double d = 0;
+      if (const double* v = std::get_if<double>(&value)) {
+        d = *v;
+      } else if (const DateTime* t = std::get_if<DateTime>(&value)) {
+        d = t->days;
+      } else {
+        s = WrongKind(column.type);
+        break;
+      }
+      AppendFloating(std::bit_cast<uint64_t>(d), 8, asc, key);
+      break;
+    }
+    case ColumnType::kRepId: {
+      const Guid* g = std::get_if<Guid>(&value);
+      if (g == nullptr) {
+        s = WrongKind(column.type);
+        break;
+      }
+      // Stored form: Data1 (u32), Data2, Data3 (u16) little-endian; the key takes text order.
+      const auto& b = g->bytes;
+      const uint8_t text_order[16] = {b[3], b[2], b[1], b[0], b[5],  b[4],  b[7],  b[6],
+                                      b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]};
+      AppendBinary(text_order, asc, key);
+      break;
+    }
+    case ColumnType::kBinary: {
+      const Bytes* v = std::get_if<Bytes>(&value);
+      if (v == nullptr) {
+        s = WrongKind(column.type);
+        break;
+      }
+      AppendBinary(*v, asc, key);
+      break;
+    }
+    case ColumnType::kText:
+    case ColumnType::kMemo: {
+      const std::string* v = std::get_if<std::string>(&value);
+      if (v == nullptr) {
+        s = WrongKind(column.type);
+        break;
+      }
+      if (column.sort_order != 0x0409 || column.sort_version != 0) {
+        s = Status::NotSupported("text sort order " + std::to_string(column.sort_order) +
+                                 " version " + std::to_string(column.sort_version) +
+                                 " has no index key encoding here");
+        break;
+      }
+      s = AppendTextKey(*v, asc, key);
+      break;
+    }
+    default:
+      s = WrongKind(column.type);
+      break;
+  }
+  if (!s.ok()) key->resize(start);
+  return s;
+}
+
+Status EncodeIndexKey(std::span<const IndexKeyColumn> columns, std::span<const Value> values,
+                      std::vector<uint8_t>* key) {
+  const size_t start = key->size();
+  for (size_t i = 0; i < columns.size() && i < values.size(); ++i) {
+    Status s = AppendIndexKey(columns[i], values[i], key);
+    if (!s.ok()) {
+      key->resize(start);
+      return s;
+    }
+  }
+  return Status::Ok();
+}
+
+void AppendIndexRowPointer(uint32_t page, uint8_t slot, std::vector<uint8_t>* entry) {
+  AppendBigEndian(page & 0xFFFFFFu, 3, entry);
+  entry->push_back(slot);
+}
+
+}  // namespace quorvane::jet
