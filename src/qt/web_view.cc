@@ -190,6 +190,16 @@ bool Adopt(const QString& path, const Loaded& loaded) {
   return true;
 }
 
+// Waits for the load under way, if any: before the application goes, which the other
+// thread's GL context and the module's libraries use. Keeps the module if it loaded.
+void FinishLoadUnderWay() {
+  std::optional<LoadUnderWay>& in_flight = LoadInFlight();
+  if (!in_flight.has_value()) return;
+  const Loaded loaded = in_flight->result.get();
+  in_flight.reset();
+  if (loaded.error.empty() && !loaded.needs_gui_thread) Module() = loaded.module;
+}
+
 bool warm_up_over = false;
 
 // How long after the user's last key, button or wheel a warm-up step may start. A step keeps
@@ -297,6 +307,7 @@ void WarmUpWebEngine(QObject* context) {
 bool WebEngineWarmUpOver() { return warm_up_over; }
 
 void ReleaseSpareWebPages() {
+  FinishLoadUnderWay();
   warm_up_over = false;
   if (Module().release_spares != nullptr) Module().release_spares();
 }

@@ -26,8 +26,9 @@ void WarmUpWebEngine(QObject* context);
 // tests).
 bool WebEngineWarmUpOver();
 
-// Deletes what the warm-up made and no view took. Before the application ends; harmless when
-// the module was never loaded.
+// Waits for the module's load if it is still under way on its other thread, then deletes
+// what the warm-up made and no view took. Before the application ends; harmless when the
+// module was never loaded.
 void ReleaseSpareWebPages();
 
 // A web view with the defaults a desktop user expects from embedded pages: requests for new
