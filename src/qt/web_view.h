@@ -11,8 +11,9 @@ class QWidget;
 namespace quorvane::qt {
 
 // Loads the web module and gets the platform ready for it (the shared GL context), but creates
-// no view and starts no web engine process. Idempotent; returns whether the module is loaded.
-// The module is found only next to the running executable, never through a search path.
+// no view and starts no web engine process; when the warm-up's load is under way on its other
+// thread, waits for that instead. Idempotent; returns whether the module is loaded. The module
+// is found only next to the running executable, never through a search path.
 bool LoadWebModule();
 
 // Loads the web module and gets the engine ready for the views to come (their profiles, the
