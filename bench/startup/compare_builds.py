@@ -67,8 +67,8 @@ def main():
                 harness.create_database(tool, folder, startup_bench.description())
                 paint[k].append(startup_bench.paint_time(watch, [program[k]], env[k]))
                 harness.create_database(tool, folder, startup_bench.description())
-                r, l = startup_bench.click_to_first_ad([program[k]], TITLE, env[k], server,
-                                                       "/first-ad.html")
+                r, l, _ = startup_bench.click_to_first_ad([program[k]], TITLE, env[k], server,
+                                                          "/first-ad.html")
                 requested[k].append(r)
                 loaded[k].append(l)
             print(f"run {i + 1}/{args.runs}: painted {paint['a'][-1]:.1f} / {paint['b'][-1]:.1f}"

@@ -179,6 +179,39 @@ def end_process_tree(process, timeout=10):
                 pass
 
 
+def memory_kib(pid):
+    """(PSS, private) of a process and every process it started, in KiB. PSS counts each
+    shared page in shares among every process that maps it, this machine's other programs
+    included; private counts the pages only one process maps (clean or dirty), which no other
+    program changes."""
+    pss = private = 0
+    for p in [pid, *descendants(pid)]:
+        try:
+            with open(f"/proc/{p}/smaps_rollup") as f:
+                for line in f:
+                    key, _, rest = line.partition(":")
+                    if key == "Pss":
+                        pss += int(rest.split()[0])
+                    elif key in ("Private_Clean", "Private_Dirty"):
+                        private += int(rest.split()[0])
+        except OSError:
+            pass
+    return pss, private
+
+
+def web_engine_processes(pid):
+    """How many of the processes a program started are the web engine's."""
+    count = 0
+    for p in descendants(pid):
+        try:
+            with open(f"/proc/{p}/comm") as f:
+                if f.read().startswith("QtWebEngine"):
+                    count += 1
+        except OSError:
+            pass
+    return count
+
+
 def find_window(title, process, timeout=30):
     """The id of a visible window whose title is exactly `title` (a regular expression)."""
     deadline = time.monotonic() + timeout
@@ -198,9 +231,11 @@ def twips_centre(start, size):
     return ((start + size // 2) * 96 + 720) // 1440
 
 
-# I AGREE's place in the agreement window (and the bare program's button, at the same place).
+# I AGREE's place in the agreement window (and the bare program's button, at the same place),
+# and I DISAGREE's.
 AGREE_X = twips_centre(5760, 1815)
 AGREE_Y = twips_centre(9840, 855)
+DISAGREE_X = twips_centre(8400, 1695)
 
 
 def summary(values):

@@ -88,12 +88,12 @@ class MultiLineTextBox : public QPlainTextEdit {
   bool setting_text_ = false;
 };
 
-// Loads the web module in the first idle moment after the watched window's first paint: the
-// first window appears without waiting for it, and the next one (with the web views) does not
-// wait either.
-class LoadWebModuleAfterFirstPaint : public QObject {
+// Warms the web engine up, starting in the first idle moment after the watched window's first
+// paint: the first window appears without waiting for the engine, and the next one (with the
+// web views) finds it ready.
+class WarmUpWebEngineAfterFirstPaint : public QObject {
  public:
-  explicit LoadWebModuleAfterFirstPaint(QWidget* window) : QObject(window) {
+  explicit WarmUpWebEngineAfterFirstPaint(QWidget* window) : QObject(window) {
     window->installEventFilter(this);
   }
 
@@ -102,7 +102,7 @@ class LoadWebModuleAfterFirstPaint : public QObject {
     if (event->type() == QEvent::Paint) {
       watched->removeEventFilter(this);
       // Queued behind the rest of this paint, the flush to the screen included.
-      QTimer::singleShot(0, [] { LoadWebModule(); });
+      QTimer::singleShot(0, watched, [watched] { WarmUpWebEngine(watched); });
       deleteLater();
     }
     return false;
@@ -127,6 +127,7 @@ QtPlatform::QtPlatform() { InstallUnseenControlsAccessibility(); }
 QtPlatform::~QtPlatform() {
   for (auto& [name, window] : windows_) delete window->widget.data();
   windows_.clear();
+  ReleaseSpareWebPages();
 }
 
 int QtPlatform::Run() {
@@ -139,6 +140,7 @@ int QtPlatform::Run() {
   // Windows destroyed by the core are deleted later; do it now, while the web engine that
   // their views use still runs, so its processes end with the program.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ReleaseSpareWebPages();
   ReleaseWebProfiles();
   return exit_status_;
 }
@@ -351,9 +353,9 @@ bool QtPlatform::ShowWindow(std::string_view window) {
     w->shown_before = true;
     if (w->first_focus != nullptr) w->first_focus->setFocus(Qt::OtherFocusReason);
     top->setWindowState(Qt::WindowMaximized);
-    if (!web_module_load_scheduled_) {
-      web_module_load_scheduled_ = true;
-      new LoadWebModuleAfterFirstPaint(top);
+    if (!web_engine_warm_up_scheduled_) {
+      web_engine_warm_up_scheduled_ = true;
+      new WarmUpWebEngineAfterFirstPaint(top);
     }
     top->show();
     if (w->first_focus != nullptr) w->first_focus->setFocus(Qt::OtherFocusReason);

@@ -65,8 +65,8 @@ class QtPlatform : public frame::Platform {
   frame::EventSink* sink_ = nullptr;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
   bool quit_requested_ = false;
-  // The web module is loaded once the first window shown has been painted.
-  bool web_module_load_scheduled_ = false;
+  // The web engine warms up once the first window shown has been painted.
+  bool web_engine_warm_up_scheduled_ = false;
   int exit_status_ = 0;
 };
 

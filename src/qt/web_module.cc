@@ -7,6 +7,10 @@
 // engine (whose browser side acts on some addresses, chrome://crash among them, before any
 // navigation). No page dialog makes the program wait, and a page whose process ended abnormally
 // is loaded again once by itself.
+//
+// While the agreement window shows, the warm-up makes the views' profiles and one page for each
+// view to come, ahead of its view, with its renderer started on the engine's blank page; the
+// views take those pages when the main window makes them.
 #include "qt/web_module.h"
 
 #include <QCoreApplication>
@@ -16,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaObject>
+#include <QPointer>
 #include <QPushButton>
 #include <QString>
 #include <QUrl>
@@ -26,7 +31,9 @@
 #include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineView>
 #include <cstdio>
+#include <deque>
 #include <functional>
+#include <iterator>
 #include <utility>
 
 #include "qt/web_profiles.h"
@@ -168,6 +175,12 @@ class GuardedPage : public QWebEnginePage {
             });
   }
 
+  WebViewKind kind() const { return kind_; }
+
+  // Where what a page asked with a dialog goes (the chat view's notice); set when a view takes
+  // a page made ahead of it.
+  void SetNotify(std::function<void(const QString&)> notify) { notify_ = std::move(notify); }
+
   void Navigate(QWebEngineView* view, const QString& address) {
     recovered_.invalidate();
     QUrl url;
@@ -258,32 +271,98 @@ class GuardedPage : public QWebEnginePage {
   }
 
   const WebViewKind kind_;
-  const std::function<void(const QString&)> notify_;
+  std::function<void(const QString&)> notify_;
   QUrl address_;        // the web address on show, to load again after an abnormal end
   QString local_page_;  // the local page on show instead, if any
   QElapsedTimer recovered_;
 };
 
+// The kinds of view the main window has, in the order their pages are made ahead of them: the
+// banner first, whose first ad is what the user waits for.
+constexpr WebViewKind kViewsToCome[] = {WebViewKind::kBanner, WebViewKind::kChat};
+constexpr int kViewsToComeCount = static_cast<int>(std::size(kViewsToCome));
+
+// Pages made ahead of their views, each with its renderer running, oldest first.
+std::deque<QPointer<GuardedPage>>& SparePages() {
+  static std::deque<QPointer<GuardedPage>> pages;
+  return pages;
+}
+
+// Once the first view is made, every view the program has is made (the main window makes its
+// two together), and a page made ahead after that would never be used.
+bool& ViewsMade() {
+  static bool made = false;
+  return made;
+}
+
+// A spare page for a view of `kind`, or null.
+GuardedPage* TakeSparePage(WebViewKind kind) {
+  std::deque<QPointer<GuardedPage>>& pages = SparePages();
+  for (auto it = pages.begin(); it != pages.end(); ++it) {
+    if (!it->isNull() && (*it)->kind() == kind) {
+      GuardedPage* page = it->data();
+      pages.erase(it);
+      return page;
+    }
+  }
+  return nullptr;
+}
+
+void ReleaseSparePages() {
+  std::deque<QPointer<GuardedPage>> pages;
+  pages.swap(SparePages());
+  for (const QPointer<GuardedPage>& page : pages) delete page.data();
+}
+
 }  // namespace
 
 extern "C" QWidget* quorvane_web_create_view(QWidget* parent, int kind) {
+  ViewsMade() = true;
   auto* view = new QWebEngineView(parent);
   const auto view_kind =
       kind == static_cast<int>(WebViewKind::kBanner) ? WebViewKind::kBanner : WebViewKind::kChat;
   PageNotice* notice = nullptr;
   if (view_kind == WebViewKind::kChat) notice = new PageNotice(view);
-  auto* page = new GuardedPage(view_kind, view, [notice](const QString& text) {
+  auto notify = [notice](const QString& text) {
     if (notice != nullptr) notice->Show(text);
-  });
+  };
+  GuardedPage* page = TakeSparePage(view_kind);
+  if (page != nullptr) {
+    page->setParent(view);
+    page->SetNotify(notify);
+  } else {
+    page = new GuardedPage(view_kind, view, notify);
+  }
   if (notice != nullptr)
     QObject::connect(page, &QWebEnginePage::urlChanged, notice, &QWidget::hide);
   view->setPage(page);
   return view;
 }
 
+extern "C" int quorvane_web_warm_up(int step) {
+  // Steps 0 and 1: the profiles; the first one made starts the engine's browser side.
+  if (step == 0 || step == 1) {
+    quorvane::qt::WebProfile(step == 0 ? WebViewKind::kChat : WebViewKind::kBanner);
+    return step + 1;
+  }
+  const int view = step - 2;
+  if (view < 0 || view >= kViewsToComeCount || ViewsMade()) return -1;
+  auto* page = new GuardedPage(kViewsToCome[view], nullptr, {});
+  // The engine's own blank page: it makes the page's renderer start, and asks nothing of the
+  // network. The first real address then commits in that same renderer.
+  page->load(QUrl(QStringLiteral("about:blank")));
+  SparePages().emplace_back(page);
+  return view + 1 < kViewsToComeCount ? step + 1 : -1;
+}
+
+extern "C" void quorvane_web_release_spares() { ReleaseSparePages(); }
+
 extern "C" void quorvane_web_navigate(QWidget* view, const QString& address) {
   auto* web_view = static_cast<QWebEngineView*>(view);
   static_cast<GuardedPage*>(web_view->page())->Navigate(web_view, address);
 }
 
-extern "C" void quorvane_web_release_profiles() { quorvane::qt::ReleaseWebProfiles(); }
+extern "C" void quorvane_web_release_profiles() {
+  ReleaseSparePages();
+  quorvane::qt::ReleaseWebProfiles();
+}

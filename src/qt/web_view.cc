@@ -4,22 +4,32 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QMetaObject>
 #include <QObject>
 #include <QOpenGLContext>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <cstdio>
+#include <future>
 #include <optional>
+#include <string>
 
 #include "qt/web_module.h"
 #include "qt/web_profiles.h"
 
 // Qt Gui's own hook for the application-wide share context (what Qt WebEngine sets up when it
-// is initialized before the application exists, which a module loaded later cannot be).
+// is initialized before the application exists, which a module loaded later cannot be). The
+// documented way, Qt::AA_ShareOpenGLContexts before the application, costs the first window
+// about 60 ms (measured; see src/app/main.cpp); set after it, Qt prints a warning at every
+// start, so it is not set at all.
 QT_BEGIN_NAMESPACE
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 QT_END_NAMESPACE
@@ -31,6 +41,8 @@ struct WebModule {
   void* handle = nullptr;
   QuorvaneWebCreateView create_view = nullptr;
   QuorvaneWebNavigate navigate = nullptr;
+  QuorvaneWebWarmUp warm_up = nullptr;
+  QuorvaneWebReleaseSpares release_spares = nullptr;
   QuorvaneWebReleaseProfiles release_profiles = nullptr;
 };
 
@@ -97,44 +109,207 @@ class NavigationTurn : public QObject {
   std::optional<QString> last_;
 };
 
+// Makes the application-wide share context, if there is none yet. Lives as long as the
+// program: every web view's context shares with it. It must exist before the module is loaded,
+// since Qt WebEngine looks for it as its library starts. Made on another thread only where the
+// platform allows it (QOpenGLContext::supportsThreadedOpenGL); it then belongs to the GUI
+// thread.
 void SetUpSharedGlContext() {
   if (QOpenGLContext::globalShareContext() != nullptr) return;
-  // Lives as long as the program: every web view's context shares with it.
   auto* share = new QOpenGLContext;
   share->create();
+  share->moveToThread(QCoreApplication::instance()->thread());
   qt_gl_set_global_share_context(share);
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+// The module loaded and its entry points found, or why not.
+struct Loaded {
+  WebModule module;
+  std::string error;              // empty on success
+  bool needs_gui_thread = false;  // nothing done: the platform makes GL contexts there only
+};
+
+// Loading the module: the share context (about 45 ms with Mesa's software GL under Xvfb, most
+// of it the GL libraries' own start, which the first GL call of the process pays wherever it
+// is made) and the libraries (about 23 ms). Neither touches what the GUI thread works with, so
+// both can run on another thread while the agreement window stays responsive.
+Loaded LoadModuleFrom(const QString& path, bool on_gui_thread) {
+  if (!on_gui_thread && !QOpenGLContext::supportsThreadedOpenGL()) return {{}, {}, true};
+  SetUpSharedGlContext();
+  void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    return {{}, "quorvane: cannot load " + path.toStdString() + ": " + dlerror(), false};
+  }
+  WebModule module;
+  module.handle = handle;
+  module.create_view =
+      reinterpret_cast<QuorvaneWebCreateView>(dlsym(handle, kQuorvaneWebCreateView));
+  module.navigate = reinterpret_cast<QuorvaneWebNavigate>(dlsym(handle, kQuorvaneWebNavigate));
+  module.warm_up = reinterpret_cast<QuorvaneWebWarmUp>(dlsym(handle, kQuorvaneWebWarmUp));
+  module.release_spares =
+      reinterpret_cast<QuorvaneWebReleaseSpares>(dlsym(handle, kQuorvaneWebReleaseSpares));
+  module.release_profiles =
+      reinterpret_cast<QuorvaneWebReleaseProfiles>(dlsym(handle, kQuorvaneWebReleaseProfiles));
+  if (module.create_view == nullptr || module.navigate == nullptr ||
+      module.warm_up == nullptr || module.release_spares == nullptr ||
+      module.release_profiles == nullptr) {
+    dlclose(handle);
+    return {{}, "quorvane: " + path.toStdString() + " is not the web module", false};
+  }
+  return {module, {}, false};
+}
+
+// A load running on another thread, started by the warm-up, and the module's path; whoever
+// needs the module first takes the result.
+struct LoadUnderWay {
+  QString path;
+  std::future<Loaded> result;
+};
+std::optional<LoadUnderWay>& LoadInFlight() {
+  static std::optional<LoadUnderWay> in_flight;
+  return in_flight;
+}
+
+// The module's path, or empty (with the message printed) when there is none.
+QString FindModule() {
+  const QStringList candidates = ModuleCandidates();
+  for (const QString& path : candidates) {
+    if (QFileInfo::exists(path)) return path;
+  }
+  std::fprintf(stderr, "quorvane: no web module at %s\n", qPrintable(candidates.join(", ")));
+  return {};
+}
+
+bool Adopt(const QString& path, const Loaded& loaded) {
+  if (loaded.needs_gui_thread) return Adopt(path, LoadModuleFrom(path, true));
+  if (!loaded.error.empty()) {
+    std::fprintf(stderr, "%s\n", loaded.error.c_str());
+    return false;
+  }
+  Module() = loaded.module;
+  return true;
+}
+
+// Waits for the load under way, if any: before the application goes, which the other
+// thread's GL context and the module's libraries use. Keeps the module if it loaded.
+void FinishLoadUnderWay() {
+  std::optional<LoadUnderWay>& in_flight = LoadInFlight();
+  if (!in_flight.has_value()) return;
+  const Loaded loaded = in_flight->result.get();
+  in_flight.reset();
+  if (loaded.error.empty() && !loaded.needs_gui_thread) Module() = loaded.module;
+}
+
+bool warm_up_over = false;
+
+// How long after the user's last key, button or wheel a warm-up step may start. A step keeps
+// the GUI thread for up to about 50 ms (the engine's own start, which the engine makes on
+// this thread, most of it waiting for its helper processes), so none starts while the user is
+// typing or scrolling; the steps go on once they stop. Should they never stop, the views are
+// made as without the warm-up, when the main window needs them.
+constexpr int kQuietMs = 250;
+
+// The user's last input anywhere in the program, as long as the warm-up runs.
+class InputWatch : public QObject {
+ public:
+  explicit InputWatch(QObject* parent) : QObject(parent) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+
+  bool UserBusy() const { return last_input_.isValid() && last_input_.elapsed() < kQuietMs; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseMove:
+        // Only a drag (of the scroll bar, of a selection) is the user at work.
+        if (static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) break;
+        [[fallthrough]];
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+        last_input_.start();
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  QElapsedTimer last_input_;
+};
+
+void RunWarmUpStep(QObject* context, InputWatch* watch, int step) {
+  if (watch->UserBusy()) {
+    QTimer::singleShot(kQuietMs / 5, context,
+                       [context, watch, step] { RunWarmUpStep(context, watch, step); });
+    return;
+  }
+  const int next = Module().warm_up(step);
+  if (next < 0) {
+    warm_up_over = true;
+    watch->deleteLater();
+    return;
+  }
+  // A timer, not a posted call, so that what the user did meanwhile (input, paints) comes
+  // first: one step per turn of the event loop.
+  QTimer::singleShot(1, Qt::PreciseTimer, context,
+                     [context, watch, next] { RunWarmUpStep(context, watch, next); });
 }
 
 }  // namespace
 
 bool LoadWebModule() {
-  WebModule& module = Module();
-  if (module.handle != nullptr) return true;
-  const QStringList candidates = ModuleCandidates();
-  for (const QString& path : candidates) {
-    if (!QFileInfo::exists(path)) continue;
-    SetUpSharedGlContext();
-    void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-      std::fprintf(stderr, "quorvane: cannot load %s: %s\n", qPrintable(path), dlerror());
-      return false;
-    }
-    auto create_view =
-        reinterpret_cast<QuorvaneWebCreateView>(dlsym(handle, kQuorvaneWebCreateView));
-    auto navigate = reinterpret_cast<QuorvaneWebNavigate>(dlsym(handle, kQuorvaneWebNavigate));
-    auto release_profiles =
-        reinterpret_cast<QuorvaneWebReleaseProfiles>(dlsym(handle, kQuorvaneWebReleaseProfiles));
-    if (create_view == nullptr || navigate == nullptr || release_profiles == nullptr) {
-      std::fprintf(stderr, "quorvane: %s is not the web module\n", qPrintable(path));
-      dlclose(handle);
-      return false;
-    }
-    module = WebModule{handle, create_view, navigate, release_profiles};
-    return true;
+  if (Module().handle != nullptr) return true;
+  std::optional<LoadUnderWay>& in_flight = LoadInFlight();
+  if (in_flight.has_value()) {
+    // At most the rest of a load that is already under way.
+    const QString path = in_flight->path;
+    const Loaded loaded = in_flight->result.get();
+    in_flight.reset();
+    return Adopt(path, loaded);
   }
-  std::fprintf(stderr, "quorvane: no web module at %s\n", qPrintable(candidates.join(", ")));
-  return false;
+  const QString path = FindModule();
+  return !path.isEmpty() && Adopt(path, LoadModuleFrom(path, true));
+}
+
+void WarmUpWebEngine(QObject* context) {
+  warm_up_over = false;
+  if (Module().handle == nullptr && !LoadInFlight().has_value()) {
+    const QString path = FindModule();
+    if (path.isEmpty()) return;
+    LoadInFlight() = LoadUnderWay{
+        path, std::async(std::launch::async, [path] { return LoadModuleFrom(path, false); })};
+  }
+  // The GUI thread looks in every few milliseconds and goes on once the module is there.
+  auto* poll = new QTimer(context);
+  poll->setInterval(4);
+  QObject::connect(poll, &QTimer::timeout, context, [context, poll] {
+    std::optional<LoadUnderWay>& in_flight = LoadInFlight();
+    if (in_flight.has_value() &&
+        in_flight->result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      return;
+    }
+    poll->deleteLater();
+    poll->stop();
+    if (!LoadWebModule()) return;
+    auto* watch = new InputWatch(context);
+    QTimer::singleShot(1, Qt::PreciseTimer, context,
+                       [context, watch] { RunWarmUpStep(context, watch, 0); });
+  });
+  poll->start();
+}
+
+bool WebEngineWarmUpOver() { return warm_up_over; }
+
+void ReleaseSpareWebPages() {
+  FinishLoadUnderWay();
+  warm_up_over = false;
+  if (Module().release_spares != nullptr) Module().release_spares();
 }
 
 QWidget* CreateWebView(QWidget* parent, frame::WebViewRole role) {

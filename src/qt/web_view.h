@@ -4,15 +4,33 @@
 
 #include "core/frame/platform.h"
 
+class QObject;
 class QString;
 class QWidget;
 
 namespace quorvane::qt {
 
 // Loads the web module and gets the platform ready for it (the shared GL context), but creates
-// no view and starts no web engine process. Idempotent; returns whether the module is loaded.
-// The module is found only next to the running executable, never through a search path.
+// no view and starts no web engine process; when the warm-up's load is under way on its other
+// thread, waits for that instead. Idempotent; returns whether the module is loaded. The module
+// is found only next to the running executable, never through a search path.
 bool LoadWebModule();
+
+// Loads the web module and gets the engine ready for the views to come (their profiles, the
+// browser side, a spare page with a running renderer for each), one step per idle moment of
+// the event loop and none while the user is typing or scrolling, so that the window on screen
+// stays responsive. Stops when `context` is destroyed or the first view has been made. No page
+// is asked for: nothing leaves the machine.
+void WarmUpWebEngine(QObject* context);
+
+// Whether a warm-up has run its last step since the spare pages were last released (for the
+// tests).
+bool WebEngineWarmUpOver();
+
+// Waits for the module's load if it is still under way on its other thread, then deletes
+// what the warm-up made and no view took. Before the application ends; harmless when the
+// module was never loaded.
+void ReleaseSpareWebPages();
 
 // A web view with the defaults a desktop user expects from embedded pages: requests for new
 // windows open nothing, permission requests are denied, no page dialog makes anyone wait, no

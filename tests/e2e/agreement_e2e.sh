@@ -3,12 +3,14 @@
 # temporary XDG_DATA_HOME holding a database made by `quorvane-db create`.
 #   agreement_e2e.sh CASE QUORVANE QUORVANE_DB DESCRIPTION [SCREENSHOT]
 # CASE is one of:
-#   agree     the agreement window shows maximized with the agreement text and no web engine
-#             running; I AGREE stores the flag and the main window follows; closing it ends the
-#             program with status 0 and leaves no web engine process behind
+#   agree     the agreement window shows maximized with the agreement text; I AGREE stores
+#             the flag and the main window follows; closing it ends the program with status 0
+#             and leaves no web engine process behind
 #   keyboard  Enter in the agreement text makes a new line and Esc does nothing; Tab takes the
 #             focus to I AGREE, where the keypad's Enter presses it: the main window follows
-#   disagree  I DISAGREE ends the program with status 0 and the file byte-identical
+#   disagree  I DISAGREE ends the program with status 0 and the file byte-identical, clicked
+#             as soon as the window shows (while the web engine warms up)
+#   disagree-warm  the same, clicked once the web engine is warm
 #   close     the close box of the agreement window does the same
 #   error     DESCRIPTION has an empty CKSUM table: the run-time error report shows before any
 #             window, and closing it ends the program with a non-zero status
@@ -67,7 +69,6 @@ case "$case_name" in
     expected=$(agreement_text)
     [ -n "$expected" ] || fail "could not read the agreement text from the database"
     [ "$shown" = "$expected" ] || fail "the agreement window shows '$shown', expected '$expected'"
-    [ -z "$(web_engine_processes)" ] || fail "the web engine runs before the main window loads"
     if [ -n "$screenshot" ]; then
       mkdir -p "$(dirname "$screenshot")"
       import -window root "$screenshot" || fail "no screenshot"
@@ -103,7 +104,8 @@ case "$case_name" in
     close_until_exit "$main" "the program did not end when its main window was closed"
     [ "$status" = 0 ] || fail "exit status $status after closing the main window"
     ;;
-  disagree)
+  disagree | disagree-warm)
+    [ "$case_name" = disagree ] || wait_for_warm_engine 60
     xdotool mousemove --window "$agreement" "$(centre 8400 1695)" "$(centre 9840 855)" click 1
     wait_for_exit 30 || fail "the program did not end on I DISAGREE"
     [ "$status" = 0 ] || fail "exit status $status after I DISAGREE"

@@ -52,6 +52,27 @@ web_engine_processes() {
   done
 }
 
+# The web engine's page processes: those a web engine process started (its zygote forks them).
+renderer_processes() {
+  local p parent
+  for p in $(web_engine_processes); do
+    parent=$(sed 's/^.*) [A-Z] \([0-9]*\) .*$/\1/' "/proc/$p/stat" 2>/dev/null) || continue
+    if grep -q '^QtWebEngine' "/proc/$parent/comm" 2>/dev/null; then echo "$p"; fi
+  done
+}
+
+# Waits up to $1 seconds until the web engine, warmed up behind the agreement window, runs a
+# page process for each of the main window's two web views.
+wait_for_warm_engine() {
+  local deadline=$((SECONDS + $1))
+  until [ "$(renderer_processes | wc -l)" -ge 2 ]; do
+    [ $SECONDS -lt $deadline ] ||
+      fail "the web engine did not warm up: $(web_engine_processes | wc -l) web engine processes"
+    kill -0 "$pid" 2>/dev/null || fail "the program ended while the engine warmed up"
+    sleep 0.1
+  done
+}
+
 # Waits up to $1 seconds for a visible window whose title is exactly $2; prints its id.
 find_window() {
   local deadline=$((SECONDS + $1)) id

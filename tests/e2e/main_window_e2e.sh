@@ -12,6 +12,9 @@
 #             instructions page is not requested, the main window never shows; closing the
 #             warning ends the program with status 0. (The first ad may be asked for: the
 #             load's first moves hand it to AdBrowser before the check runs.)
+#   warm      the web engine warms up behind the agreement window (a page process for each
+#             web view) and asks for no page: the server logs nothing until I AGREE; after it
+#             the instructions page and the first ad are asked for, as in `requests`
 #   nomodule  QUORVANE has no web module beside it: after I AGREE the run-time error report
 #             shows instead of the main window, no page is requested, no web engine runs, and
 #             the program ends with a status other than 0
@@ -45,12 +48,19 @@ start_request_server
 
 start_program
 agreement=$(agreement_window) || exit 1
+if [ "$case_name" = warm ]; then
+  wait_for_warm_engine 60
+  # The engine is ready; whatever it would ask for of its own accord has had time to arrive.
+  sleep 2
+  [ ! -s "$work/requests" ] ||
+    fail "pages were requested before I AGREE: $(tr '\n' ';' <"$work/requests")"
+fi
 xdotool mousemove --window "$agreement" "$(centre 5760 1815)" "$(centre 9840 855)" click 1
 
 requested() { grep -qxF "$1" "$work/requests"; }
 
 case "$case_name" in
-  requests)
+  requests | warm)
     main=$(find_window 60 'Quorvane - Version 1\.0') || fail "the main window did not appear"
     for _ in $(seq 50); do is_maximized "$main" && break; sleep 0.1; done
     is_maximized "$main" || fail "the main window is not maximized"

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -230,13 +231,72 @@ class QtPlatformTest : public QObject {
   // As the program does at its end, once no view is left.
   void cleanupTestCase() { quorvane::qt::ReleaseWebProfiles(); }
 
-  // First, while no web view exists in this process: a window without one starts no engine.
-  void agreementWindowStartsNoWebEngine() {
-    QWidget* top = ShowAgreement();
-    QVERIFY(top != nullptr);
-    QTest::qWait(300);
-    QCOMPARE(top->findChildren<QWebEngineView*>().size(), 0);
+  // First, while no web view exists in this process: the agreement window has none, and the
+  // engine starts behind it only once it has been painted.
+  void agreementWindowWarmsTheWebEngineUpAfterItsPaint() {
     QCOMPARE(WebEngineChildren(), 0);
+    QVERIFY(platform_->CreateWindow(AgreementDesign()));
+    QWidget* top = Window("UserAgreement");
+    // How many engine processes run when the window's first paint comes.
+    struct AtFirstPaint : QObject {
+      int engine_processes = -1;
+      bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && engine_processes < 0) {
+          engine_processes = WebEngineChildren();
+        }
+        return false;
+      }
+    } at_first_paint;
+    top->installEventFilter(&at_first_paint);
+    QVERIFY(platform_->ShowWindow("UserAgreement"));
+    QTRY_VERIFY_WITH_TIMEOUT(WebEngineChildren() > 0, 30000);
+    QCOMPARE(at_first_paint.engine_processes, 0);
+    QCOMPARE(top->findChildren<QWebEngineView*>().size(), 0);
+    top->removeEventFilter(&at_first_paint);
+  }
+
+  // The warm-up's steps keep the GUI thread for up to about 50 ms each, so none runs while the
+  // user types; they go on once the typing stops.
+  void warmUpWaitsWhileTheUserTypes() {
+    QVERIFY(platform_->CreateWindow(AgreementDesign()));
+    auto* text = ControlOf<QPlainTextEdit>("UserAgreement", "AgreeText");
+    QVERIFY(text != nullptr);
+    QTimer typist;
+    QObject::connect(&typist, &QTimer::timeout, text, [text] { QTest::keyClick(text, Qt::Key_A); });
+    typist.start(10);
+    QVERIFY(platform_->ShowWindow("UserAgreement"));
+    QElapsedTimer typing;
+    typing.start();
+    while (typing.elapsed() < 1500) {
+      QTest::qWait(20);
+      QVERIFY(!quorvane::qt::WebEngineWarmUpOver());
+    }
+    typist.stop();
+    QVERIFY(text->toPlainText().contains(QStringLiteral("aaaa")));
+    QTRY_VERIFY_WITH_TIMEOUT(quorvane::qt::WebEngineWarmUpOver(), 30000);
+  }
+
+  // Still before any view: the main window's views take the pages the warm-up made, each with
+  // its renderer started on the engine's blank page; the first address then loads as usual.
+  void mainWindowViewsTakeTheWarmedUpPages() {
+    QVERIFY(ShowAgreement() != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(quorvane::qt::WebEngineWarmUpOver(), 30000);
+    QVERIFY(platform_->CreateWindow(quorvane::main_window::TessalyDesign()));
+    QVERIFY(platform_->ShowWindow("Tessaly"));
+    QTemporaryDir dir;
+    const std::string url = LocalPage(dir, "page.html");
+    QVERIFY(!url.empty());
+    for (const char* name : {"AdBrowser", "ChatBrowser"}) {
+      auto* view = ControlOf<QWebEngineView>("Tessaly", name);
+      QVERIFY(view != nullptr);
+      QCOMPARE(view->page()->parent(), view);
+      QTRY_COMPARE_WITH_TIMEOUT(view->page()->url(), QUrl("about:blank"), 30000);
+      QSignalSpy finished(view, &QWebEngineView::loadFinished);
+      QVERIFY(platform_->Navigate("Tessaly", name, url));
+      QTRY_VERIFY_WITH_TIMEOUT(finished.count() > 0 && !view->page()->isLoading(), 30000);
+      QCOMPARE(view->url().toString().toStdString(), url);
+    }
+    QVERIFY(sink_.events.empty());
   }
 
   void agreementWindowIsMaximizedWithItsCaptionAndNoIcon() {
