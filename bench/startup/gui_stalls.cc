@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "core/quorvane.h"
+#include "core/program/quorvane.h"
 #include "qt/qt_platform.h"
 #include "qt/web_view.h"
 
