@@ -1,6 +1,7 @@
 // Index keys: the forms Access writes. Cases marked "fixture" are entries read from the
 // MSysObjects indexes of the Access-made v2000-numeric.mdb; the others follow the layout
-// tables in index_key.h.
+// tables in index_key.h. No Access-made fixture indexes a decimal column: the decimal form is
+// checked against entries Jackcess writes in tests/tool/verify_test.cc.
 #include "core/data/jet/index_key.h"
 
 #include <iterator>
