@@ -18,9 +18,9 @@
 //   currency (×10 000)       its top bit inverted
 //   float, double, date      IEEE bits; if the sign bit is clear    the ascending bytes,
 //   (date: days as double)   invert it, if set flip all bytes       flipped
-//   decimal (numeric)        FF, then the 16-byte       00, then the magnitude
-//                            magnitude; if negative:    flipped; if negative: 00 and
-//                            00, then it flipped        the magnitude (see index_key.cc)
+//   decimal (numeric)        FF and the 16-byte magnitude; if       FF and the magnitude flipped;
+//   (value × 10^scale)       negative: 00 and it flipped            if negative: 00 and it as it is
+//                                                                   (so negatives come first)
 //   GUID                     16 bytes in text order (the stored     segments flipped, see
 //                            form has its first three groups        below
 //                            little-endian), as binary below
