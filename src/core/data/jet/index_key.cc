@@ -365,9 +365,8 @@ void AppendBinary(std::span<const uint8_t> data, bool ascending, std::vector<uin
 // each side in descending order: Access 2007 and later sort them properly, Jet 4 does not. A
 // zero magnitude is not negative, whatever its sign byte says.
 void AppendDecimal(const Numeric& n, bool ascending, std::vector<uint8_t>* key) {
-  const bool negative =
-      n.negative && std::any_of(n.magnitude.begin(), n.magnitude.end(),
-                                [](uint32_t w) { return w != 0; });
+  const bool negative = n.negative && std::any_of(n.magnitude.begin(), n.magnitude.end(),
+                                                  [](uint32_t w) { return w != 0; });
   const size_t start = key->size();
   key->push_back(0);
   for (uint32_t word : n.magnitude) AppendBigEndian(word, 4, key);

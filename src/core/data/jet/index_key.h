@@ -19,7 +19,7 @@
 //   float, double, date      IEEE bits; if the sign bit is clear    the ascending bytes,
 //   (date: days as double)   invert it, if set flip all bytes       flipped
 //   decimal (numeric)        FF and the 16-byte magnitude; if       FF and the magnitude flipped;
-//   (value × 10^scale)       negative: 00 and it flipped            if negative: 00 and it as it is
+//   (value × 10^scale)       negative: 00 and it flipped            if negative: 00, it unflipped
 //                                                                   (so negatives come first)
 //   GUID                     16 bytes in text order (the stored     segments flipped, see
 //                            form has its first three groups        below
@@ -60,9 +60,9 @@ IndexKeyColumn KeyColumnOf(const Column& column, bool ascending);
 // Appends the key segment of `value` in `column` to *key. `value` is what ReadTable gives for
 // that column type (bool, int64_t, double, std::string UTF-8, Currency, DateTime, Guid,
 // Numeric, Bytes, or Null). InvalidArgument when the value's kind does not fit the type or the
-// number does not fit the column's size; NotSupported for a type or sort order with no key encoding here, and
-// for text holding a character beyond U+FFFF (which has no General sort codes). On failure
-// *key is left as it was.
+// number does not fit the column's size; NotSupported for a type or sort order with no key
+// encoding here, and for text holding a character beyond U+FFFF (which has no General sort
+// codes). On failure *key is left as it was.
 [[nodiscard]] Status AppendIndexKey(const IndexKeyColumn& column, const Value& value,
                                     std::vector<uint8_t>* key);
 
