@@ -1,8 +1,10 @@
 // Index keys: the forms Access writes. Cases marked "fixture" are entries read from the
 // MSysObjects indexes of the Access-made v2000-numeric.mdb; the others follow the layout
-// tables in index_key.h.
+// tables in index_key.h. No Access-made fixture indexes a decimal column: the decimal form is
+// checked against entries Jackcess writes in tests/tool/verify_test.cc.
 #include "core/data/jet/index_key.h"
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,16 @@ constexpr auto kBinary = static_cast<uint8_t>(ColumnType::kBinary);
 constexpr auto kText = static_cast<uint8_t>(ColumnType::kText);
 constexpr auto kMemo = static_cast<uint8_t>(ColumnType::kMemo);
 constexpr auto kGuid = static_cast<uint8_t>(ColumnType::kRepId);
+constexpr auto kDecimal = static_cast<uint8_t>(ColumnType::kNumeric);
+
+// A decimal's stored form: sign and magnitude, most significant word first.
+Numeric Decimal(bool negative, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3) {
+  return Numeric{negative, {w0, w1, w2, w3}};
+}
+Numeric Decimal(int64_t v) {
+  const auto m = static_cast<uint64_t>(v < 0 ? -v : v);
+  return Decimal(v < 0, 0, 0, static_cast<uint32_t>(m >> 32), static_cast<uint32_t>(m));
+}
 
 TEST(IndexKey, SegmentsHaveAccessForms) {
   struct Case {
@@ -117,6 +129,65 @@ TEST(IndexKey, SegmentsHaveAccessForms) {
   }
 }
 
+TEST(IndexKey, DecimalSegmentsHaveJet4Forms) {
+  struct Case {
+    const char* name;
+    bool ascending;
+    Value value;
+    const char* key;
+  };
+  // clang-format off
+  const Case kCases[] = {
+    {"zero",                       true,  Decimal(0),  "7fff00000000000000000000000000000000"},
+    {"one",                        true,  Decimal(1),  "7fff00000000000000000000000000000001"},
+    {"1.2345 at scale 4",          true,  Decimal(12345),
+                                                       "7fff00000000000000000000000000003039"},
+    {"minus one: magnitude flipped", true, Decimal(-1), "7f00fffffffffffffffffffffffffffffffe"},
+    {"words most significant first", true, Decimal(false, 1, 0, 0, 0),
+                                                       "7fff00000001000000000000000000000000"},
+    {"28 digits, negative",        true,  Decimal(true, 0, 0x42, 0xed123b0b, 0xd8201bb2),
+                                                       "7f00ffffffffffffffbd12edc4f427dfe44d"},
+    {"negative zero is zero",      true,  Decimal(true, 0, 0, 0, 0),
+                                                       "7fff00000000000000000000000000000000"},
+    {"one descending",             false, Decimal(1),  "80fffffffffffffffffffffffffffffffffe"},
+    {"minus one descending",       false, Decimal(-1), "800000000000000000000000000000000001"},
+    {"zero descending",            false, Decimal(0),  "80ffffffffffffffffffffffffffffffffff"},
+    {"null",                       true,  Null{},      "00"},
+    {"null descending",            false, Null{},      "ff"},
+  };
+  // clang-format on
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> key;
+    EXPECT_OK(AppendIndexKey({kDecimal, c.ascending}, c.value, &key));
+    EXPECT_EQ(Hex(key), c.key);
+  }
+}
+
+// Ascending decimal keys sort as the numbers do. Descending keys keep Jet 4's order: every
+// negative value before every other, each group in descending order.
+TEST(IndexKey, DecimalKeysSortAsJet4Sorts) {
+  const Numeric kAscending[] = {Decimal(true, 1, 0, 0, 0), Decimal(-70000), Decimal(-2),
+                                Decimal(-1), Decimal(0), Decimal(1), Decimal(256),
+                                Decimal(false, 0, 1, 0, 0), Decimal(false, 0xFFFFFFFF, 0, 0, 0)};
+  const auto key_of = [](const Numeric& n, bool ascending) {
+    std::vector<uint8_t> key;
+    EXPECT_OK(AppendIndexKey({kDecimal, ascending}, n, &key));
+    return key;
+  };
+  for (size_t i = 1; i < std::size(kAscending); ++i) {
+    SCOPED_TRACE(i);
+    const Numeric& lower = kAscending[i - 1];
+    const Numeric& higher = kAscending[i];
+    EXPECT_LT(key_of(lower, true), key_of(higher, true));
+    if (lower.negative == higher.negative) {
+      EXPECT_GT(key_of(lower, false), key_of(higher, false));
+    } else {
+      EXPECT_LT(key_of(lower, false), key_of(higher, false));
+    }
+  }
+}
+
 TEST(IndexKey, CompositeKeyConcatenatesSegmentsAndRowPointerIsBigEndian) {
   // fixture: MSysObjects ParentIdName entry of "Databases" under the root (catalog page 14,
   // slot 8)
@@ -143,8 +214,7 @@ TEST(IndexKey, RefusesWhatItCannotEncodeAndLeavesTheKeyAlone) {
                                   Status::Code::kNotSupported},
     {"newer General order",       {kText, true, 0x0409, 1}, std::string("a"),
                                   Status::Code::kNotSupported},
-    {"numeric column",            {static_cast<uint8_t>(ColumnType::kNumeric), true},
-                                  Numeric{}, Status::Code::kNotSupported},
+    {"double for a numeric",      {kDecimal, true}, 1.0, Status::Code::kInvalidArgument},
     {"OLE column",                {static_cast<uint8_t>(ColumnType::kOle), true}, Bytes{1},
                                   Status::Code::kNotSupported},
     {"integer out of range",      {kInt, true},   int64_t{40000}, Status::Code::kInvalidArgument},

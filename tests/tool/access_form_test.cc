@@ -22,10 +22,7 @@ namespace {
 
 using nlohmann::json;
 
-const std::string kJackcessDir = QUORVANE_SOURCE_DIR "/../shared/tools/jackcess-check";
 const std::string kEmptyAccessFile = QUORVANE_ACCESS_FIXTURES "/v2000-empty.mdb";
-const char* const kJavaLibraries[] = {"/usr/share/java/commons-lang3.jar",
-                                      "/usr/share/java/commons-logging.jar"};
 
 #define REQUIRE_JACKCESS()                                                                   \
   do {                                                                                       \
@@ -315,34 +312,10 @@ TEST_F(ToolTest, CreatedFilesHaveAccesssCatalogRowsRightsAndProperties) {
   EXPECT_EQ(summary.substr(0, 8), access.properties["SummaryInfo"].substr(0, 8));  // "MR2\0"
 }
 
-// Compiles EditCreated.java once into the build folder (atomically, so that parallel tests
-// share it) and returns its class folder.
-std::string EditorClasses() {
-  const std::string source = QUORVANE_SOURCE_DIR "/tests/tool/jackcess/EditCreated.java";
-  const std::string text = ReadFile(source);
-  const std::string dir =
-      QUORVANE_BUILD_DIR "/jackcess-edit/" + std::to_string(std::hash<std::string>{}(text));
-  if (FileExists(dir + "/EditCreated.class")) return dir;
-  std::filesystem::create_directories(QUORVANE_BUILD_DIR "/jackcess-edit");
-  char temp[] = QUORVANE_BUILD_DIR "/jackcess-edit/tmp-XXXXXX";
-  if (mkdtemp(temp) == nullptr) return "";
-  const Outcome javac =
-      RunProcess({"javac", "-nowarn", "-d", temp, "-cp", kJackcessDir + "/jackcess.jar", source});
-  EXPECT_EQ(javac.exit_code, 0) << javac.err;
-  std::error_code ec;
-  std::filesystem::rename(temp, dir, ec);
-  if (ec) std::filesystem::remove_all(temp, ec);  // another test made it first
-  return dir;
-}
-
 TEST_F(ToolTest, AFileJackcessEditedReadsTheSameWithOurEngine) {
   REQUIRE_JACKCESS();
   const std::string file = Create("edited", PeopleDescription(20000));
-  const std::string classes = EditorClasses();
-  ASSERT_FALSE(classes.empty());
-  std::string classpath = classes + ":" + kJackcessDir + "/jackcess.jar";
-  for (const char* jar : kJavaLibraries) classpath += std::string(":") + jar;
-  const Outcome edit = RunProcess({"java", "-cp", classpath, "EditCreated", file});
+  const Outcome edit = RunJackcessProgram("EditCreated", {file});
   ASSERT_EQ(edit.exit_code, 0) << edit.out << edit.err;
 
   const Outcome check = Jackcess({"check", file, "--system", "--deep"});

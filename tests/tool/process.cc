@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace quorvane::db::testing {
@@ -61,9 +62,13 @@ Outcome Oracle(const std::vector<std::string>& args) {
   return RunProcess(argv);
 }
 
+namespace {
+const char* const kJavaLibraries[] = {"/usr/share/java/commons-lang3.jar",
+                                      "/usr/share/java/commons-logging.jar"};
+}  // namespace
+
 bool HaveJackcess() {
-  for (const char* jar :
-       {"/usr/share/java/commons-lang3.jar", "/usr/share/java/commons-logging.jar"}) {
+  for (const char* jar : kJavaLibraries) {
     if (!FileExists(jar)) return false;
   }
   return FileExists(QUORVANE_JACKCESS_CHECK) && RunProcess({"javac", "-version"}).exit_code == 0;
@@ -73,6 +78,33 @@ Outcome Jackcess(const std::vector<std::string>& args) {
   const std::string cache = "JACKCESS_CHECK_CACHE=" QUORVANE_JACKCESS_CACHE;
   RunProcess({"flock", QUORVANE_JACKCESS_CACHE ".lock", "env", cache, QUORVANE_JACKCESS_CHECK});
   std::vector<std::string> argv{"env", cache, QUORVANE_JACKCESS_CHECK};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProcess(argv);
+}
+
+Outcome RunJackcessProgram(const std::string& name, const std::vector<std::string>& args) {
+  const std::string source = QUORVANE_SOURCE_DIR "/tests/tool/jackcess/" + name + ".java";
+  const std::string jar =
+      (std::filesystem::path(QUORVANE_JACKCESS_CHECK).parent_path() / "jackcess.jar").string();
+  const std::string text = ReadFile(source);
+  const std::string dir =
+      QUORVANE_BUILD_DIR "/jackcess-edit/" + std::to_string(std::hash<std::string>{}(text));
+  if (!FileExists(dir + "/" + name + ".class")) {
+    std::filesystem::create_directories(QUORVANE_BUILD_DIR "/jackcess-edit");
+    char temp[] = QUORVANE_BUILD_DIR "/jackcess-edit/tmp-XXXXXX";
+    if (mkdtemp(temp) == nullptr) return Outcome{-1, "", "cannot make a folder for " + source};
+    const Outcome javac = RunProcess({"javac", "-nowarn", "-d", temp, "-cp", jar, source});
+    if (javac.exit_code != 0) {
+      std::filesystem::remove_all(temp);
+      return javac;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, dir, ec);
+    if (ec) std::filesystem::remove_all(temp, ec);  // another test made it first
+  }
+  std::string classpath = dir + ":" + jar;
+  for (const char* library : kJavaLibraries) classpath += std::string(":") + library;
+  std::vector<std::string> argv{"java", "-cp", classpath, name};
   argv.insert(argv.end(), args.begin(), args.end());
   return RunProcess(argv);
 }

@@ -28,6 +28,9 @@ bool HaveJackcess();
 // Runs it. It compiles its checker on first use; a run without a mode, under a lock, does
 // that once for tests that run in parallel, and is quick once the classes are there.
 Outcome Jackcess(const std::vector<std::string>& args);
+// Runs tests/tool/jackcess/NAME.java with Jackcess on its class path, compiled on first use
+// into the build folder (atomically, so that parallel tests share the classes).
+Outcome RunJackcessProgram(const std::string& name, const std::vector<std::string>& args);
 
 bool FileExists(const std::string& path);
 std::string ReadFile(const std::string& path);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/data/jet/header.h"
+#include "core/data/jet/index.h"
 #include "core/data/jet/jet.h"
 #include "core/data/jet/table_definition.h"
 #include "index_damages.h"
@@ -274,6 +275,59 @@ TEST_F(ToolVerify, NodePageDamageInACreatedTreeIsFoundByBothReaders) {
         << ours.out;
     const Outcome check = Jackcess({"check", mdb});
     EXPECT_EQ(check.exit_code, 1) << check.out << check.err;
+  }
+}
+
+// Jackcess indexes decimals in a Jet 4 file in Jet 4's own form. verify compares those entries
+// too (nothing left unchecked on standard error), and both readers find a changed key byte.
+TEST_F(ToolVerify, DecimalIndexesAreComparedByBothReaders) {
+  REQUIRE_JACKCESS();
+  const std::string mdb = Create("decimals", R"({"tables": [{"name": "Rooms", "columns": [
+      {"name": "Name", "type": "text", "size": 60}], "rows": [["Hall"]]}]})");
+  const Outcome add = RunJackcessProgram("AddDecimals", {mdb});
+  ASSERT_EQ(add.exit_code, 0) << add.out << add.err;
+  const Outcome check = Jackcess({"check", mdb});
+  EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
+  for (const char* index : {"[ByPrice](Price:NUMERIC)", "[ByWhole](Whole:NUMERIC)"}) {
+    EXPECT_NE(check.out.find(index), std::string::npos) << check.out;
+  }
+  const Outcome verify = Db({"verify", mdb});
+  EXPECT_EQ(verify.exit_code, 0) << verify.out << verify.err;
+  EXPECT_EQ(verify.err, "");
+
+  const std::vector<uint8_t> clean = ReadBytes(mdb);
+  const auto page_at = [&](uint32_t page) {
+    jet::IndexPageView view;
+    EXPECT_TRUE(jet::DecodeIndexPage(
+                    std::span(clean).subspan(size_t{page} * jet::kPageSize, jet::kPageSize), &view)
+                    .ok());
+    return view;
+  };
+  for (const std::string index : {"ByPrice", "ByWhole"}) {
+    SCOPED_TRACE(index);
+    uint32_t leaf = IndexRoot(mdb, "Amounts", index);
+    jet::IndexPageView view = page_at(leaf);
+    while (view.type == jet::kPageTypeIndexNode && !view.entries.empty()) {
+      leaf = BigEndian32(&view.entries.front()[view.entries.front().size() - 4]);
+      view = page_at(leaf);
+    }
+    ASSERT_EQ(view.type, jet::kPageTypeIndexLeaf);
+    ASSERT_GT(view.entries.size(), 1u);
+    // The last entry's last key byte, just before its row pointer: the value's lowest byte.
+    const size_t offset = size_t{leaf} * jet::kPageSize + jet::kIndexPageEntriesOffset +
+                          view.used - jet::kIndexRowPointerSize - 1;
+    std::vector<uint8_t> bytes = clean;
+    bytes[offset] ^= 0x01;
+    const std::string damaged = Path("damaged-decimal.mdb");
+    WriteBytes(damaged, bytes);
+    const Outcome ours = Db({"verify", damaged});
+    EXPECT_EQ(ours.exit_code, 1) << ours.out << ours.err;
+    EXPECT_NE(ours.out.find("table Amounts, index " + index + ", page " + std::to_string(leaf) +
+                            ": the entry for row "),
+              std::string::npos)
+        << ours.out;
+    const Outcome theirs = Jackcess({"check", damaged});
+    EXPECT_EQ(theirs.exit_code, 1) << theirs.out << theirs.err;
   }
 }
 

@@ -18,6 +18,8 @@ constexpr uint8_t kDescendingStart = 0x80;
 constexpr uint8_t kDescendingNull = 0xFF;
 constexpr uint8_t kBooleanTrueAscending = 0x00;
 constexpr uint8_t kBooleanFalseAscending = 0xFF;
+constexpr uint8_t kDecimalNegative = 0x00;
+constexpr uint8_t kDecimalNotNegative = 0xFF;
 
 // ---- The General sort order (Access 2000 to 2007) -------------------------------------------
 //
@@ -356,6 +358,22 @@ void AppendBinary(std::span<const uint8_t> data, bool ascending, std::vector<uin
   if (!ascending) Flip(key, start);
 }
 
+// Jet 4 writes decimal keys in its first ("legacy") form: the stored 17 bytes with the
+// magnitude wholly big-endian; then, when the sign agrees with the order (negative ascending,
+// positive descending), every byte flipped; then the sign byte replaced by 00 for a negative
+// value and FF otherwise. Descending keys so put every negative before every positive value,
+// each side in descending order: Access 2007 and later sort them properly, Jet 4 does not. A
+// zero magnitude is not negative, whatever its sign byte says.
+void AppendDecimal(const Numeric& n, bool ascending, std::vector<uint8_t>* key) {
+  const bool negative = n.negative && std::any_of(n.magnitude.begin(), n.magnitude.end(),
+                                                  [](uint32_t w) { return w != 0; });
+  const size_t start = key->size();
+  key->push_back(0);
+  for (uint32_t word : n.magnitude) AppendBigEndian(word, 4, key);
+  if (negative == ascending) Flip(key, start);
+  (*key)[start] = negative ? kDecimalNegative : kDecimalNotNegative;
+}
+
 bool FitsSigned(int64_t v, size_t size) {
   const int64_t limit = int64_t{1} << (8 * size - 1);
   return v >= -limit && v < limit;
@@ -389,6 +407,7 @@ bool IsIndexableType(uint8_t type) {
     case ColumnType::kText:
     case ColumnType::kMemo:
     case ColumnType::kRepId:
+    case ColumnType::kNumeric:
       return true;
     default:
       return false;
@@ -471,6 +490,15 @@ Status AppendIndexKey(const IndexKeyColumn& column, const Value& value, std::vec
         break;
       }
       AppendFloating(std::bit_cast<uint64_t>(d), 8, asc, key);
+      break;
+    }
+    case ColumnType::kNumeric: {
+      const Numeric* v = std::get_if<Numeric>(&value);
+      if (v == nullptr) {
+        s = WrongKind(column.type);
+        break;
+      }
+      AppendDecimal(*v, asc, key);
       break;
     }
     case ColumnType::kRepId: {

@@ -18,6 +18,9 @@
 //   currency (×10 000)       its top bit inverted
 //   float, double, date      IEEE bits; if the sign bit is clear    the ascending bytes,
 //   (date: days as double)   invert it, if set flip all bytes       flipped
+//   decimal (numeric)        FF and the 16-byte magnitude; if       FF and the magnitude flipped;
+//   (value × 10^scale)       negative: 00 and it flipped            if negative: 00, it unflipped
+//                                                                   (so negatives come first)
 //   GUID                     16 bytes in text order (the stored     segments flipped, see
 //                            form has its first three groups        below
 //                            little-endian), as binary below
@@ -28,8 +31,8 @@
 //   sort order, 0x0409 v0)   then any extra codes; descending: all of it and a 00 flipped,
 //                            then 00. See index_key.cc for the code table.
 //
-// An autonumber column is a long. Numeric (decimal) columns, OLE columns and text in any other
-// sort order are not indexable here (NotSupported).
+// An autonumber column is a long. OLE columns and text in any other sort order are not indexable
+// here (NotSupported).
 #pragma once
 
 #include <cstdint>
@@ -55,11 +58,11 @@ struct IndexKeyColumn {
 IndexKeyColumn KeyColumnOf(const Column& column, bool ascending);
 
 // Appends the key segment of `value` in `column` to *key. `value` is what ReadTable gives for
-// that column type (bool, int64_t, double, std::string UTF-8, Currency, DateTime, Guid, Bytes,
-// or Null). InvalidArgument when the value's kind does not fit the type or the number does not
-// fit the column's size; NotSupported for a type or sort order with no key encoding here, and
-// for text holding a character beyond U+FFFF (which has no General sort codes). On failure
-// *key is left as it was.
+// that column type (bool, int64_t, double, std::string UTF-8, Currency, DateTime, Guid,
+// Numeric, Bytes, or Null). InvalidArgument when the value's kind does not fit the type or the
+// number does not fit the column's size; NotSupported for a type or sort order with no key
+// encoding here, and for text holding a character beyond U+FFFF (which has no General sort
+// codes). On failure *key is left as it was.
 [[nodiscard]] Status AppendIndexKey(const IndexKeyColumn& column, const Value& value,
                                     std::vector<uint8_t>* key);
 
@@ -72,8 +75,8 @@ IndexKeyColumn KeyColumnOf(const Column& column, bool ascending);
 // REQUIRES: page < 2^24.
 void AppendIndexRowPointer(uint32_t page, uint8_t slot, std::vector<uint8_t>* entry);
 
-// Whether Jet can index a column of this type (yes/no through memo, GUID, binary); numeric and
-// OLE are not among them here.
+// Whether Jet can index a column of this type (yes/no through memo, GUID, binary, numeric); OLE
+// is not among them.
 bool IsIndexableType(uint8_t type);
 
 }  // namespace quorvane::jet
