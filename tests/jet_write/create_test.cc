@@ -12,7 +12,6 @@
 
 #include "core/data/jet/builder.h"
 #include "core/data/jet/jet.h"
-#include "fault_env.h"
 #include "test_support.h"
 
 namespace quorvane::jet {

@@ -12,7 +12,6 @@
 
 #include "core/data/jet/builder.h"
 #include "core/data/jet/jet.h"
-#include "fault_env.h"
 #include "test_support.h"
 
 namespace quorvane::jet {
@@ -111,11 +110,11 @@ TEST_F(WriteBooleanTest, ChangesExactlyOneByte) {
   }
   const std::string oracle = testing::OraclePath();
   REQUIRE_READER(!oracle.empty(), "the jet-oracle");
-  auto dump = testing::Run({"node", oracle, path_, "CKSUM"});
+  auto dump = testing::RunProcess({"node", oracle, path_, "CKSUM"});
   ASSERT_EQ(dump.exit_code, 0) << dump.err;
   EXPECT_NE(dump.out.find("[\"x\",true,null]"), std::string::npos) << dump.out;
   REQUIRE_READER(testing::HaveMdbTools(), "mdbtools");
-  auto json = testing::Run({"mdb-json", path_, "CKSUM"});
+  auto json = testing::RunProcess({"mdb-json", path_, "CKSUM"});
   EXPECT_NE(json.out.find("{\"CheckSum\":\"x\",\"ReadUser\":1}"), std::string::npos) << json.out;
 }
 
