@@ -16,8 +16,9 @@
 #include "core/program/quorvane.h"
 #include "tests/core/scripted_platform.h"
 #include "tests/support/files.h"
-#include "tests/support/tessaly_db.h"
+#include "tests/support/status.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tessaly_db.h"
 
 namespace quorvane::testing {
 namespace {
@@ -247,8 +248,8 @@ TEST_F(AgreementTest, AnAcceptanceStoredMeanwhileIsNoConflict) {
   CreateTessaly(db_, {});
   Start();
   jet::Table other;
-  ASSERT_TRUE(jet::ReadTable(db_, "CKSUM", &other).ok());
-  ASSERT_TRUE(jet::WriteBoolean(db_, &other, 0, "ReadUser", true).ok());
+  ASSERT_OK(jet::ReadTable(db_, "CKSUM", &other));
+  ASSERT_OK(jet::WriteBoolean(db_, &other, 0, "ReadUser", true));
   const std::vector<uint8_t> before = ReadBytes(db_);
   platform_.ClickButton("UserAgreement", "AgreeBtn");
   EXPECT_THAT(platform_.Lines("ReportError"), IsEmpty());

@@ -14,8 +14,9 @@
 #include "tests/core/probe_window.h"
 #include "tests/core/scripted_platform.h"
 #include "tests/support/files.h"
-#include "tests/support/tessaly_db.h"
+#include "tests/support/status.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tessaly_db.h"
 
 namespace quorvane::testing {
 namespace {
@@ -33,7 +34,7 @@ class RecordsetTest : public ::testing::Test {
     database_ = data::NewJetDatabase(db_);
     jet::Table snapshot;
     jet::Status status = database_->ReadTable(table, &snapshot);
-    EXPECT_TRUE(status.ok()) << status.message();
+    EXPECT_OK(status);
     return std::make_unique<data::Recordset>(*database_, std::move(snapshot),
                                              [this] { ++refills_; });
   }

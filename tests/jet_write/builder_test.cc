@@ -165,7 +165,7 @@ class TypeRoundTrip : public ::testing::Test {
     std::vector<TableSpec> tables;
     for (const auto& c : TypeCases()) tables.push_back(CaseTable(c));
     Status s = Build(path_, tables);
-    ASSERT_TRUE(s.ok()) << s.message();
+    ASSERT_OK(s);
   }
   static void TearDownTestSuite() { delete dir_; }
   static TempDir* dir_;
@@ -179,7 +179,7 @@ TEST_F(TypeRoundTrip, OurReaderReadsWhatWasWritten) {
     SCOPED_TRACE(c.name);
     Table table;
     Status s = ReadTable(path_, std::string("T_") + c.name, &table);
-    ASSERT_TRUE(s.ok()) << s.message();
+    ASSERT_OK(s);
     ASSERT_EQ(table.row_count(), c.cells.size());
     ASSERT_EQ(table.columns.size(), 2u);
     EXPECT_EQ(table.columns[1].type, static_cast<uint8_t>(c.column.type));
@@ -272,10 +272,10 @@ TableSpec EveryType(std::string name) {
 TEST(BuilderShapes, TablesWithoutRows) {
   TempDir dir;
   const std::string path = dir.File("empty.mdb");
-  ASSERT_TRUE(Build(path, {EveryType("E1"), EveryType("E2")}).ok());
+  ASSERT_OK(Build(path, {EveryType("E1"), EveryType("E2")}));
   testing::ExpectConsistentLayout(path);
   Table table;
-  ASSERT_TRUE(ReadTable(path, "e2", &table).ok());
+  ASSERT_OK(ReadTable(path, "e2", &table));
   EXPECT_EQ(table.row_count(), 0u);
   EXPECT_EQ(table.columns.size(), 10u);
   const std::string oracle = testing::OraclePath();
@@ -309,12 +309,12 @@ TEST(BuilderShapes, HundredThousandRows) {
                               r % 3 == 0};
   };
   for (size_t r = 0; r < kRows; ++r) rooms.rows.push_back(row_of(r));
-  ASSERT_TRUE(Build(path, {EveryType("Small"), rooms}).ok());
+  ASSERT_OK(Build(path, {EveryType("Small"), rooms}));
   EXPECT_GT(testing::ReadBytes(path).size(), 600 * 4096u);
   testing::ExpectConsistentLayout(path);
   Table table;
   Status s = ReadTable(path, "ROOMS", &table);
-  ASSERT_TRUE(s.ok()) << s.message();
+  ASSERT_OK(s);
   ASSERT_EQ(table.row_count(), kRows);
   for (size_t r : {size_t{0}, size_t{54321}, kRows - 1}) {
     for (size_t c = 0; c < 4; ++c) EXPECT_TRUE(table.at(r, c) == row_of(r)[c]) << r << "," << c;
@@ -368,11 +368,11 @@ TEST(BuilderShapes, ManyTablesAndWideTables) {
   wide.rows = {row, row};
   tables.push_back(wide);
   want_list += "Wide\n";
-  ASSERT_TRUE(Build(path, tables).ok());
+  ASSERT_OK(Build(path, tables));
   testing::ExpectConsistentLayout(path);
   Table table;
   Status s = ReadTable(path, "Wide", &table);
-  ASSERT_TRUE(s.ok()) << s.message();
+  ASSERT_OK(s);
   ASSERT_EQ(table.row_count(), 2u);
   for (size_t c = 0; c < 255; ++c) EXPECT_TRUE(table.at(1, c) == row[c]) << c;
   const std::string oracle = testing::OraclePath();
@@ -400,8 +400,8 @@ TEST(BuilderShapes, SameDescriptionAndDateGiveTheSameBytes) {
   BuildOptions options;
   options.creation_date = kDate;
   const std::vector<TableSpec> tables = {EveryType("T")};
-  ASSERT_TRUE(BuildDatabaseImage(tables, options, &a).ok());
-  ASSERT_TRUE(BuildDatabaseImage(tables, options, &b).ok());
+  ASSERT_OK(BuildDatabaseImage(tables, options, &a));
+  ASSERT_OK(BuildDatabaseImage(tables, options, &b));
   EXPECT_EQ(a, b);
 }
 
@@ -409,10 +409,10 @@ TEST(BuilderShapes, SameDescriptionAndDateGiveTheSameBytes) {
 TEST(BuilderShapes, CreateDatabaseStampsNowWithoutPassword) {
   TempDir dir;
   const std::string path = dir.File("now.mdb");
-  ASSERT_TRUE(CreateDatabase(path, std::vector<TableSpec>{EveryType("T")}).ok());
+  ASSERT_OK(CreateDatabase(path, std::vector<TableSpec>{EveryType("T")}));
   std::vector<std::string> names;
   Status s = ListUserTables(path, &names);
-  ASSERT_TRUE(s.ok()) << s.message();
+  ASSERT_OK(s);
   EXPECT_EQ(names, std::vector<std::string>{"T"});
   const std::string oracle = testing::OraclePath();
   REQUIRE_READER(!oracle.empty(), "the jet-oracle");

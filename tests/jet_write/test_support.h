@@ -13,6 +13,7 @@
 #include "tests/support/fault_env.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tests/support/status.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorvane::jet::testing {

@@ -26,6 +26,7 @@
 #include "tests/support/fault_env.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tests/support/status.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tessaly_db.h"
 
@@ -100,7 +101,7 @@ TEST_F(FaultTest, WriteBooleanReportsEveryFaultAndLeavesTheFile) {
   for (const Fault& f : kWriteFaults) {
     SCOPED_TRACE(f.name);
     jet::Table snapshot;
-    ASSERT_TRUE(jet::ReadTable(path_, "CKSUM", &snapshot).ok());
+    ASSERT_OK(jet::ReadTable(path_, "CKSUM", &snapshot));
     FaultEnv env;
     env.FailWithErrno(f.op, f.error);
     ExpectFailure(f, jet::WriteBoolean(path_, &snapshot, 0, "ReadUser", true, env), path_);
@@ -156,7 +157,7 @@ TEST_F(FaultTest, AFileReplacedOrCutUnderTheWriteIsNeverWritten) {
     CreateTessaly(path_, {});
     CreateTessaly(other, other_rows);
     jet::Table snapshot;
-    ASSERT_TRUE(jet::ReadTable(path_, "CKSUM", &snapshot).ok());
+    ASSERT_OK(jet::ReadTable(path_, "CKSUM", &snapshot));
     FaultEnv env;
     std::vector<uint8_t> before;
     if (c.after_open) {
@@ -187,7 +188,7 @@ TEST_F(FaultTest, AFileReplacedAfterTheWriteOpenedItIsNotWritten) {
   CreateTessaly(other, other_rows);
   const std::vector<uint8_t> replacement = testing::ReadBytes(other);
   jet::Table snapshot;
-  ASSERT_TRUE(jet::ReadTable(path_, "CKSUM", &snapshot).ok());
+  ASSERT_OK(jet::ReadTable(path_, "CKSUM", &snapshot));
   FaultEnv env;
   env.AfterOpenForWrite([&] { std::filesystem::rename(other, path_); });
   const jet::Status s = jet::WriteBoolean(path_, &snapshot, 0, "ReadUser", true, env);

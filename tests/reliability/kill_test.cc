@@ -22,6 +22,7 @@
 #include "tests/support/ci.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tests/support/status.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorvane::reliability {
@@ -63,9 +64,9 @@ bool ReadUserOf(const std::string& path, bool* value, std::string* error) {
 // Sets ReadUser through the engine, as quorvane-db does, without a child process.
 void SetReadUser(const std::string& path, bool value) {
   jet::Table cksum;
-  ASSERT_TRUE(jet::ReadTable(path, "CKSUM", &cksum).ok());
+  ASSERT_OK(jet::ReadTable(path, "CKSUM", &cksum));
   const jet::Status s = jet::WriteBoolean(path, &cksum, 0, "ReadUser", value);
-  ASSERT_TRUE(s.ok()) << s.message();
+  ASSERT_OK(s);
 }
 
 // How long one uninterrupted run of `argv` takes here, the median of a few: the kill delays are

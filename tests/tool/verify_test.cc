@@ -15,6 +15,7 @@
 #include "core/data/jet/table_definition.h"
 #include "index_damages.h"
 #include "process.h"
+#include "tests/support/status.h"
 
 namespace quorvane::db::testing {
 namespace {
@@ -166,8 +167,8 @@ TEST_F(ToolVerify, CheckReportsVerifyFindingsForTheProgramsTables) {
   const std::string mdb = Create("db", R"({"agreement": "A", "accepted": false,
       "ads": [{"url": "u", "seconds": 3}], "rooms": [{"name": "n", "url": "u"}]})");
   jet::Table rooms, cksum;
-  ASSERT_TRUE(jet::ReadTable(mdb, "ROOMS", &rooms).ok());
-  ASSERT_TRUE(jet::ReadTable(mdb, "CKSUM", &cksum).ok());
+  ASSERT_OK(jet::ReadTable(mdb, "ROOMS", &rooms));
+  ASSERT_OK(jet::ReadTable(mdb, "CKSUM", &cksum));
   // ROOMS's free-space map pointer now names CKSUM's owned-pages map: a page of CKSUM is
   // listed as one where ROOMS may put rows. Reading ROOMS does not use that map.
   std::vector<uint8_t> bytes = ReadBytes(mdb);
@@ -211,11 +212,11 @@ namespace {
 // The root of index `name` of table `table` in `mdb`, read with the engine's own reader.
 uint32_t IndexRoot(const std::string& mdb, const std::string& table, const std::string& name) {
   jet::Table t;
-  EXPECT_TRUE(jet::ReadTable(mdb, table, &t).ok());
+  EXPECT_OK(jet::ReadTable(mdb, table, &t));
   jet::DatabaseFile db;
-  EXPECT_TRUE(jet::OpenDatabaseFile(jet::Env::Default(), mdb, &db).ok());
+  EXPECT_OK(jet::OpenDatabaseFile(jet::Env::Default(), mdb, &db));
   jet::TableDefinition d;
-  EXPECT_TRUE(jet::ReadTableDefinition(*db.pages, t.definition_page, &d).ok());
+  EXPECT_OK(jet::ReadTableDefinition(*db.pages, t.definition_page, &d));
   for (const jet::LogicalIndex& l : d.logical_indexes) {
     if (l.name == name) return d.real_indexes.at(l.real_index).root_page;
   }
