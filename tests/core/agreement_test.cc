@@ -15,7 +15,10 @@
 #include "core/frame/window.h"
 #include "core/program/quorvane.h"
 #include "tests/core/scripted_platform.h"
-#include "tests/core/test_database.h"
+#include "tests/support/files.h"
+#include "tests/support/status.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tessaly_db.h"
 
 namespace quorvane::testing {
 namespace {
@@ -27,7 +30,7 @@ using ::testing::IsEmpty;
 
 class AgreementTest : public ::testing::Test {
  protected:
-  AgreementTest() : db_((dir_.path() / "Tessaly.mdb").string()) {}
+  AgreementTest() : db_(dir_.File("Tessaly.mdb")) {}
 
   void Start() {
     program_ = NewQuorvaneProgram(platform_, db_);
@@ -93,19 +96,19 @@ TEST_F(AgreementTest, ShownAlsoWhenTheFlagIsAlreadySet) {
 
 TEST_F(AgreementTest, ClosingBeforeAcceptingEndsAndLeavesTheFileAlone) {
   CreateTessaly(db_, {});
-  const std::vector<uint8_t> before = FileBytes(db_);
+  const std::vector<uint8_t> before = ReadBytes(db_);
   Start();
   platform_.TakeTranscript();
   platform_.Close("UserAgreement");
   EXPECT_THAT(platform_.TakeTranscript(),
               ElementsAre("> Close UserAgreement", "DestroyWindow UserAgreement", "Quit 0"));
   EXPECT_EQ(program_->exit_status(), 0);
-  EXPECT_EQ(FileBytes(db_), before);
+  EXPECT_EQ(ReadBytes(db_), before);
 }
 
 TEST_F(AgreementTest, DisagreeEndsAndLeavesTheFileAlone) {
   CreateTessaly(db_, {});
-  const std::vector<uint8_t> before = FileBytes(db_);
+  const std::vector<uint8_t> before = ReadBytes(db_);
   Start();
   platform_.TakeTranscript();
   platform_.ClickButton("UserAgreement", "DisagreeBtn");
@@ -113,7 +116,7 @@ TEST_F(AgreementTest, DisagreeEndsAndLeavesTheFileAlone) {
                                                       "DestroyWindow UserAgreement", "Quit 0"));
   EXPECT_TRUE(program_->ended());
   EXPECT_EQ(program_->exit_status(), 0);
-  EXPECT_EQ(FileBytes(db_), before);
+  EXPECT_EQ(ReadBytes(db_), before);
 }
 
 TEST_F(AgreementTest, AgreeStoresTheFlagHidesAndShowsTheMainWindow) {
@@ -180,7 +183,7 @@ TEST_F(AgreementTest, MissingFlagColumnStopsIAgreeBeforeAnyWindowChanges) {
   std::vector<jet::TableSpec> tables = TessalyTables({});
   tables[0].columns[1].name = "Accepted";
   CreateDatabaseOrFail(db_, tables);
-  const std::vector<uint8_t> before = FileBytes(db_);
+  const std::vector<uint8_t> before = ReadBytes(db_);
   Start();
   platform_.TakeTranscript();
   platform_.ClickButton("UserAgreement", "AgreeBtn");
@@ -189,7 +192,7 @@ TEST_F(AgreementTest, MissingFlagColumnStopsIAgreeBeforeAnyWindowChanges) {
   EXPECT_THAT(lines[1], AllOf(HasSubstr("ReportError 3000"), HasSubstr("Fields(\\\"ReadUser\\\")"),
                               HasSubstr("CKSUM")));
   EXPECT_EQ(lines[3], "DestroyWindow UserAgreement");
-  EXPECT_EQ(FileBytes(db_), before);
+  EXPECT_EQ(ReadBytes(db_), before);
 }
 
 TEST_F(AgreementTest, RefusedWriteIsReportedAndNothingIsShown) {
@@ -199,7 +202,7 @@ TEST_F(AgreementTest, RefusedWriteIsReportedAndNothingIsShown) {
   TessalyRows changed;
   changed.cksum = {{ValidChecksum(1), false, std::string("another agreement")}};
   CreateTessaly(db_, changed);
-  const std::vector<uint8_t> before = FileBytes(db_);
+  const std::vector<uint8_t> before = ReadBytes(db_);
   platform_.TakeTranscript();
   platform_.ClickButton("UserAgreement", "AgreeBtn");
   // Rows count from 1 in messages.
@@ -209,7 +212,7 @@ TEST_F(AgreementTest, RefusedWriteIsReportedAndNothingIsShown) {
                                 "table CKSUM in " +
                                 db_ + ": row 1 was changed since it was read")));
   EXPECT_THAT(platform_.Lines("CreateWindow Tessaly"), IsEmpty());
-  EXPECT_EQ(FileBytes(db_), before);
+  EXPECT_EQ(ReadBytes(db_), before);
   EXPECT_EQ(program_->exit_status(), 1);
 }
 
@@ -221,7 +224,7 @@ TEST_F(AgreementTest, AnotherProgramsLockIsReportedAfterTheCommandTimeOut) {
       platform_, data::NewJetDatabase(db_, jet::Env::Default(), std::chrono::milliseconds(200)));
   platform_.SetSink(program_.get());
   program_->Start();
-  const std::vector<uint8_t> before = FileBytes(db_);
+  const std::vector<uint8_t> before = ReadBytes(db_);
   const int holder = ::open(db_.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(holder, 0);
   struct flock lock = {};
@@ -235,7 +238,7 @@ TEST_F(AgreementTest, AnotherProgramsLockIsReportedAfterTheCommandTimeOut) {
       ElementsAre(AllOf(HasSubstr("ReportError 3000"), HasSubstr("Update"), HasSubstr("ReadUser"),
                         HasSubstr("another program holds a lock on " + db_))));
   EXPECT_THAT(platform_.Lines("CreateWindow Tessaly"), IsEmpty());
-  EXPECT_EQ(FileBytes(db_), before);
+  EXPECT_EQ(ReadBytes(db_), before);
   EXPECT_EQ(program_->exit_status(), 1);
 }
 
@@ -245,14 +248,14 @@ TEST_F(AgreementTest, AnAcceptanceStoredMeanwhileIsNoConflict) {
   CreateTessaly(db_, {});
   Start();
   jet::Table other;
-  ASSERT_TRUE(jet::ReadTable(db_, "CKSUM", &other).ok());
-  ASSERT_TRUE(jet::WriteBoolean(db_, &other, 0, "ReadUser", true).ok());
-  const std::vector<uint8_t> before = FileBytes(db_);
+  ASSERT_OK(jet::ReadTable(db_, "CKSUM", &other));
+  ASSERT_OK(jet::WriteBoolean(db_, &other, 0, "ReadUser", true));
+  const std::vector<uint8_t> before = ReadBytes(db_);
   platform_.ClickButton("UserAgreement", "AgreeBtn");
   EXPECT_THAT(platform_.Lines("ReportError"), IsEmpty());
   EXPECT_EQ(platform_.Active(), "Tessaly");
   EXPECT_FALSE(program_->ended());
-  EXPECT_EQ(FileBytes(db_), before);
+  EXPECT_EQ(ReadBytes(db_), before);
   EXPECT_EQ(ReadCell(db_, "CKSUM", 0, "ReadUser"), jet::Value(true));
 }
 

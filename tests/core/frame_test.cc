@@ -17,7 +17,9 @@
 #include "core/frame/runtime_error.h"
 #include "tests/core/probe_window.h"
 #include "tests/core/scripted_platform.h"
-#include "tests/core/test_database.h"
+#include "tests/support/files.h"
+#include "tests/support/tessaly_db.h"
+#include "tests/support/temp_dir.h"
 
 namespace quorvane::testing {
 namespace {
@@ -28,7 +30,7 @@ using ::testing::HasSubstr;
 
 class FrameTest : public ::testing::Test {
  protected:
-  FrameTest() : db_((dir_.path() / "Tessaly.mdb").string()) {}
+  FrameTest() : db_(dir_.File("Tessaly.mdb")) {}
 
   struct Definition {
     frame::WindowDesign design;
@@ -518,11 +520,11 @@ TEST_F(FrameTest, TypingRaisesChangeWithoutWritingTheDatabase) {
            w.OnChange("Box", [this, &w] { log_.push_back(w.text_box("Box").Text()); });
          });
   Start();
-  const std::vector<uint8_t> before = FileBytes(db_);
+  const std::vector<uint8_t> before = ReadBytes(db_);
   log_.clear();
   platform_.Type("A", "Box", "edited");
   EXPECT_THAT(log_, ElementsAre("edited"));
-  EXPECT_EQ(FileBytes(db_), before);
+  EXPECT_EQ(ReadBytes(db_), before);
 }
 
 }  // namespace

@@ -13,7 +13,10 @@
 #include "core/frame/runtime_error.h"
 #include "tests/core/probe_window.h"
 #include "tests/core/scripted_platform.h"
-#include "tests/core/test_database.h"
+#include "tests/support/files.h"
+#include "tests/support/status.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tessaly_db.h"
 
 namespace quorvane::testing {
 namespace {
@@ -24,14 +27,14 @@ using ::testing::HasSubstr;
 
 class RecordsetTest : public ::testing::Test {
  protected:
-  RecordsetTest() : db_((dir_.path() / "Tessaly.mdb").string()) {}
+  RecordsetTest() : db_(dir_.File("Tessaly.mdb")) {}
 
   // The record set of table `table`, read whole from the file.
   std::unique_ptr<data::Recordset> Open(const std::string& table) {
     database_ = data::NewJetDatabase(db_);
     jet::Table snapshot;
     jet::Status status = database_->ReadTable(table, &snapshot);
-    EXPECT_TRUE(status.ok()) << status.message();
+    EXPECT_OK(status);
     return std::make_unique<data::Recordset>(*database_, std::move(snapshot),
                                              [this] { ++refills_; });
   }
@@ -118,7 +121,7 @@ TEST_F(RecordsetTest, UpdateWritesTheFlagInPlaceAndTheSnapshotShowsIt) {
 
 TEST_F(RecordsetTest, UpdateRefusesAnythingButABooleanIntoAYesNoColumn) {
   CreateTessaly(db_, {});
-  const std::vector<uint8_t> before = FileBytes(db_);
+  const std::vector<uint8_t> before = ReadBytes(db_);
   {
     auto set = Open("CKSUM");
     set->Fields("UserAgree").SetValue(std::string("changed"));
@@ -131,7 +134,7 @@ TEST_F(RecordsetTest, UpdateRefusesAnythingButABooleanIntoAYesNoColumn) {
     EXPECT_THAT(ErrorOf([&] { set->Update(); }),
                 AllOf(HasSubstr("ReadUser"), HasSubstr("True or False, not \"-1\"")));
   }
-  EXPECT_EQ(FileBytes(db_), before);
+  EXPECT_EQ(ReadBytes(db_), before);
 }
 
 TEST_F(RecordsetTest, FurtherColumnsAreReadAndIgnored) {
@@ -148,7 +151,7 @@ TEST_F(RecordsetTest, FurtherColumnsAreReadAndIgnored) {
 
 class BoundListTest : public ::testing::Test {
  protected:
-  BoundListTest() : db_((dir_.path() / "Tessaly.mdb").string()) {}
+  BoundListTest() : db_(dir_.File("Tessaly.mdb")) {}
 
   void Start() {
     std::vector<frame::WindowClass> classes = {

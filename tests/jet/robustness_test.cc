@@ -155,7 +155,9 @@ TEST(Sweep, RealFileCutAtEveryPage) {
     env.PutFile(kPath, std::vector<uint8_t>(bytes->begin(), bytes->begin() + static_cast<ptrdiff_t>(length)));
     Table t;
     Status s = ReadTable(kPath, "Table1", &t, env);
-    if (length < 3 * kPageSize || length % kPageSize != 0) EXPECT_TRUE(s.IsCorruption()) << s.message();
+    if (length < 3 * kPageSize || length % kPageSize != 0) {
+      EXPECT_TRUE(s.IsCorruption()) << s.message();
+    }
   }
 }
 

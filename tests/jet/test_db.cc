@@ -93,7 +93,7 @@ std::vector<uint8_t> EncodeRow(const std::vector<ColumnDef>& columns,
   row.resize(2 + fixed_size, 0);
   std::vector<uint16_t> offsets(nvar, 0);
   std::vector<std::vector<uint8_t>> var_data(nvar);
-  std::vector<uint8_t> mask((ncols + 7) / 8, 0);
+  std::vector<uint8_t> mask(static_cast<size_t>((ncols + 7) / 8), 0);
   for (size_t i = 0; i < columns.size(); ++i) {
     const ColumnDef& c = columns[i];
     const Field& f = fields.at(i);

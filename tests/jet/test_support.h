@@ -1,4 +1,5 @@
-// Shared helpers of the jet tests: status matchers, the Access fixtures and the jet-oracle.
+// Helpers of the jet tests: the Access fixtures and the jet-oracle, beside what all tests
+// share (tests/support).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,23 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "core/data/jet/status.h"
-
-#define EXPECT_OK(expr)                                  \
-  do {                                                   \
-    const ::quorvane::jet::Status _s = (expr);           \
-    EXPECT_TRUE(_s.ok()) << _s.message();                \
-  } while (0)
-#define ASSERT_OK(expr)                                  \
-  do {                                                   \
-    const ::quorvane::jet::Status _s = (expr);           \
-    ASSERT_TRUE(_s.ok()) << _s.message();                \
-  } while (0)
+#include "tests/support/ci.h"
+#include "tests/support/process.h"
+#include "tests/support/status.h"
+#include "tests/support/temp_dir.h"
 
 namespace quorvane::jet::testing {
 
-// True when the environment says CI=true: missing fixtures then fail instead of skipping.
-bool InCi();
+using ::quorvane::testing::InCi;
+using ::quorvane::testing::TempDir;
 
 // The fixture folder, or "" when it is absent.
 std::string FixtureDir();
@@ -35,25 +28,9 @@ std::optional<std::vector<uint8_t>> ReadFixture(const std::string& name);
 
 // The jet-oracle script if it and node are there, else "".
 std::string OraclePath();
-// Runs the oracle on `args` (already shell-quoted by the function); its stdout and exit code.
-struct CommandResult {
-  std::string out;
-  int exit_code = -1;
-};
+// Runs the oracle on `file` (and `table`, if given): what it printed and its exit code.
+using CommandResult = ::quorvane::testing::ProcessResult;
 CommandResult RunOracle(const std::string& file, const std::string* table);
-
-// A fresh temporary directory, removed with its contents at destruction.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  void Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
-
- private:
-  std::string path_;
-};
 
 }  // namespace quorvane::jet::testing
 
@@ -61,14 +38,12 @@ class TempDir {
 #define REQUIRE_FIXTURES()                                                              \
   do {                                                                                  \
     if (::quorvane::jet::testing::FixtureDir().empty()) {                               \
-      if (::quorvane::jet::testing::InCi()) FAIL() << "Access fixtures missing (CI=true)"; \
-      GTEST_SKIP() << "Access fixtures not found at " QUORVANE_ACCESS_FIXTURES;          \
+      QUORVANE_SKIP_OR_FAIL("Access fixtures not found at " QUORVANE_ACCESS_FIXTURES);  \
     }                                                                                   \
   } while (0)
 #define REQUIRE_ORACLE()                                                                \
   do {                                                                                  \
     if (::quorvane::jet::testing::OraclePath().empty()) {                               \
-      if (::quorvane::jet::testing::InCi()) FAIL() << "jet-oracle missing (CI=true)";   \
-      GTEST_SKIP() << "jet-oracle or node not found (" QUORVANE_JET_ORACLE ")";          \
+      QUORVANE_SKIP_OR_FAIL("jet-oracle or node not found (" QUORVANE_JET_ORACLE ")");  \
     }                                                                                   \
   } while (0)

@@ -182,9 +182,9 @@ class IndexWalk : public ::testing::Test {
   // Leaf entry: key 7f <k>, row 20:<k>.
   static std::vector<uint8_t> LeafEntry(uint8_t k) { return {0x7f, k, 0, 0, 20, k}; }
   static std::vector<uint8_t> NodeEntry(uint8_t k, uint32_t child) {
-    std::vector<uint8_t> e = LeafEntry(k);
-    e.insert(e.end(), {0, 0, 0, static_cast<uint8_t>(child)});
-    return e;
+    // The leaf entry's bytes, then the child page (big-endian). Written out whole: g++ 12 warns
+    // of a bound it imagines when a braced list is inserted at the end of a vector.
+    return {0x7f, k, 0, 0, 20, k, 0, 0, 0, static_cast<uint8_t>(child)};
   }
 
   void Put(uint32_t number, uint8_t type, uint32_t prev, uint32_t next, uint32_t tail,

@@ -165,7 +165,7 @@ class TypeRoundTrip : public ::testing::Test {
     std::vector<TableSpec> tables;
     for (const auto& c : TypeCases()) tables.push_back(CaseTable(c));
     Status s = Build(path_, tables);
-    ASSERT_TRUE(s.ok()) << s.message();
+    ASSERT_OK(s);
   }
   static void TearDownTestSuite() { delete dir_; }
   static TempDir* dir_;
@@ -179,7 +179,7 @@ TEST_F(TypeRoundTrip, OurReaderReadsWhatWasWritten) {
     SCOPED_TRACE(c.name);
     Table table;
     Status s = ReadTable(path_, std::string("T_") + c.name, &table);
-    ASSERT_TRUE(s.ok()) << s.message();
+    ASSERT_OK(s);
     ASSERT_EQ(table.row_count(), c.cells.size());
     ASSERT_EQ(table.columns.size(), 2u);
     EXPECT_EQ(table.columns[1].type, static_cast<uint8_t>(c.column.type));
@@ -197,12 +197,12 @@ TEST_F(TypeRoundTrip, OracleReadsWhatWasWritten) {
   REQUIRE_READER(!oracle.empty(), "the jet-oracle (node and jet-oracle.mjs)");
   std::string want_list;
   for (const auto& c : TypeCases()) want_list += std::string("T_") + c.name + "\n";
-  auto list = testing::Run({"node", oracle, path_});
+  auto list = testing::RunProcess({"node", oracle, path_});
   EXPECT_EQ(list.exit_code, 0) << list.err;
   EXPECT_EQ(list.out, want_list);
   for (const auto& c : TypeCases()) {
     SCOPED_TRACE(c.name);
-    auto dump = testing::Run({"node", oracle, path_, std::string("T_") + c.name});
+    auto dump = testing::RunProcess({"node", oracle, path_, std::string("T_") + c.name});
     ASSERT_EQ(dump.exit_code, 0) << dump.err;
     std::vector<std::string> want = {std::string("[[\"K\",\"long\"],[\"V\",\"") + c.oracle_type +
                                      "\"]]"};
@@ -215,14 +215,14 @@ TEST_F(TypeRoundTrip, OracleReadsWhatWasWritten) {
 
 TEST_F(TypeRoundTrip, MdbToolsReadWhatWasWritten) {
   REQUIRE_READER(testing::HaveMdbTools(), "mdbtools (mdb-tables, mdb-json, mdb-export)");
-  auto tables = testing::Run({"mdb-tables", "-1", path_});
+  auto tables = testing::RunProcess({"mdb-tables", "-1", path_});
   EXPECT_EQ(tables.exit_code, 0) << tables.err;
   std::string want_list;
   for (const auto& c : TypeCases()) want_list += std::string("T_") + c.name + "\n";
   EXPECT_EQ(tables.out, want_list);
   for (const auto& c : TypeCases()) {
     SCOPED_TRACE(c.name);
-    auto json = testing::Run({"mdb-json", path_, std::string("T_") + c.name});
+    auto json = testing::RunProcess({"mdb-json", path_, std::string("T_") + c.name});
     ASSERT_EQ(json.exit_code, 0) << json.err;
     std::vector<std::string> want;
     for (size_t r = 0; r < c.cells.size(); ++r) {
@@ -231,7 +231,7 @@ TEST_F(TypeRoundTrip, MdbToolsReadWhatWasWritten) {
       want.push_back(line + "}");
     }
     EXPECT_EQ(Lines(json.out), want);
-    auto csv = testing::Run({"mdb-export", path_, std::string("T_") + c.name});
+    auto csv = testing::RunProcess({"mdb-export", path_, std::string("T_") + c.name});
     EXPECT_EQ(csv.exit_code, 0) << csv.err;
   }
   // mdb-export, for the types whose CSV form is plain.
@@ -246,7 +246,7 @@ TEST_F(TypeRoundTrip, MdbToolsReadWhatWasWritten) {
   };
   for (const auto& e : exports) {
     SCOPED_TRACE(e.table);
-    EXPECT_EQ(testing::Run({"mdb-export", path_, e.table}).out, e.csv);
+    EXPECT_EQ(testing::RunProcess({"mdb-export", path_, e.table}).out, e.csv);
   }
 }
 
@@ -272,22 +272,22 @@ TableSpec EveryType(std::string name) {
 TEST(BuilderShapes, TablesWithoutRows) {
   TempDir dir;
   const std::string path = dir.File("empty.mdb");
-  ASSERT_TRUE(Build(path, {EveryType("E1"), EveryType("E2")}).ok());
+  ASSERT_OK(Build(path, {EveryType("E1"), EveryType("E2")}));
   testing::ExpectConsistentLayout(path);
   Table table;
-  ASSERT_TRUE(ReadTable(path, "e2", &table).ok());
+  ASSERT_OK(ReadTable(path, "e2", &table));
   EXPECT_EQ(table.row_count(), 0u);
   EXPECT_EQ(table.columns.size(), 10u);
   const std::string oracle = testing::OraclePath();
   REQUIRE_READER(!oracle.empty(), "the jet-oracle");
-  auto dump = testing::Run({"node", oracle, path, "E1"});
+  auto dump = testing::RunProcess({"node", oracle, path, "E1"});
   EXPECT_EQ(dump.exit_code, 0) << dump.err;
   EXPECT_EQ(dump.out,
             "[[\"B\",\"boolean\"],[\"Y\",\"byte\"],[\"I\",\"integer\"],[\"L\",\"long\"],"
             "[\"F\",\"float\"],[\"D\",\"double\"],[\"C\",\"currency\"],[\"T\",\"datetime\"],"
             "[\"S\",\"text\"],[\"M\",\"memo\"]]\n");
   REQUIRE_READER(testing::HaveMdbTools(), "mdbtools");
-  auto json = testing::Run({"mdb-json", path, "E1"});
+  auto json = testing::RunProcess({"mdb-json", path, "E1"});
   EXPECT_EQ(json.exit_code, 0) << json.err;
   EXPECT_EQ(json.out, "");
 }
@@ -309,26 +309,26 @@ TEST(BuilderShapes, HundredThousandRows) {
                               r % 3 == 0};
   };
   for (size_t r = 0; r < kRows; ++r) rooms.rows.push_back(row_of(r));
-  ASSERT_TRUE(Build(path, {EveryType("Small"), rooms}).ok());
+  ASSERT_OK(Build(path, {EveryType("Small"), rooms}));
   EXPECT_GT(testing::ReadBytes(path).size(), 600 * 4096u);
   testing::ExpectConsistentLayout(path);
   Table table;
   Status s = ReadTable(path, "ROOMS", &table);
-  ASSERT_TRUE(s.ok()) << s.message();
+  ASSERT_OK(s);
   ASSERT_EQ(table.row_count(), kRows);
   for (size_t r : {size_t{0}, size_t{54321}, kRows - 1}) {
     for (size_t c = 0; c < 4; ++c) EXPECT_TRUE(table.at(r, c) == row_of(r)[c]) << r << "," << c;
   }
   const std::string oracle = testing::OraclePath();
   REQUIRE_READER(!oracle.empty(), "the jet-oracle");
-  auto dump = testing::Run({"node", oracle, path, "ROOMS"});
+  auto dump = testing::RunProcess({"node", oracle, path, "ROOMS"});
   ASSERT_EQ(dump.exit_code, 0) << dump.err;
   const auto lines = Lines(dump.out);
   ASSERT_EQ(lines.size(), kRows + 1);
   EXPECT_EQ(lines[1], "[\"Room 0\",\"http://chat.example/room/0\",0,true]");
   EXPECT_EQ(lines.back(), "[\"Room 99999\",\"http://chat.example/room/99999\",89,true]");
   REQUIRE_READER(testing::HaveMdbTools(), "mdbtools");
-  auto json = testing::Run({"mdb-json", path, "ROOMS"});
+  auto json = testing::RunProcess({"mdb-json", path, "ROOMS"});
   ASSERT_EQ(json.exit_code, 0) << json.err;
   const auto json_lines = Lines(json.out);
   ASSERT_EQ(json_lines.size(), kRows);
@@ -368,17 +368,17 @@ TEST(BuilderShapes, ManyTablesAndWideTables) {
   wide.rows = {row, row};
   tables.push_back(wide);
   want_list += "Wide\n";
-  ASSERT_TRUE(Build(path, tables).ok());
+  ASSERT_OK(Build(path, tables));
   testing::ExpectConsistentLayout(path);
   Table table;
   Status s = ReadTable(path, "Wide", &table);
-  ASSERT_TRUE(s.ok()) << s.message();
+  ASSERT_OK(s);
   ASSERT_EQ(table.row_count(), 2u);
   for (size_t c = 0; c < 255; ++c) EXPECT_TRUE(table.at(1, c) == row[c]) << c;
   const std::string oracle = testing::OraclePath();
   REQUIRE_READER(!oracle.empty(), "the jet-oracle");
-  EXPECT_EQ(testing::Run({"node", oracle, path}).out, want_list);
-  auto dump = testing::Run({"node", oracle, path, "Wide"});
+  EXPECT_EQ(testing::RunProcess({"node", oracle, path}).out, want_list);
+  auto dump = testing::RunProcess({"node", oracle, path, "Wide"});
   ASSERT_EQ(dump.exit_code, 0) << dump.err;
   std::string values = "[";
   for (size_t c = 0; c < 255; ++c) {
@@ -387,11 +387,11 @@ TEST(BuilderShapes, ManyTablesAndWideTables) {
                     : std::to_string(std::get<int64_t>(row[c]));
   }
   EXPECT_EQ(Lines(dump.out), (std::vector<std::string>{header + "]", values + "]", values + "]"}));
-  auto last = testing::Run({"node", oracle, path, "Table 59"});
+  auto last = testing::RunProcess({"node", oracle, path, "Table 59"});
   EXPECT_EQ(Lines(last.out).at(1),
             "[true,1,2,3,4.5,5.5,\"6.0000\",\"1900-01-06T00:00:00.000\",\"eight\",\"nine\"]");
   REQUIRE_READER(testing::HaveMdbTools(), "mdbtools");
-  auto listed = testing::Run({"mdb-tables", "-1", path});
+  auto listed = testing::RunProcess({"mdb-tables", "-1", path});
   EXPECT_EQ(listed.out, want_list);
 }
 
@@ -400,8 +400,8 @@ TEST(BuilderShapes, SameDescriptionAndDateGiveTheSameBytes) {
   BuildOptions options;
   options.creation_date = kDate;
   const std::vector<TableSpec> tables = {EveryType("T")};
-  ASSERT_TRUE(BuildDatabaseImage(tables, options, &a).ok());
-  ASSERT_TRUE(BuildDatabaseImage(tables, options, &b).ok());
+  ASSERT_OK(BuildDatabaseImage(tables, options, &a));
+  ASSERT_OK(BuildDatabaseImage(tables, options, &b));
   EXPECT_EQ(a, b);
 }
 
@@ -409,14 +409,14 @@ TEST(BuilderShapes, SameDescriptionAndDateGiveTheSameBytes) {
 TEST(BuilderShapes, CreateDatabaseStampsNowWithoutPassword) {
   TempDir dir;
   const std::string path = dir.File("now.mdb");
-  ASSERT_TRUE(CreateDatabase(path, std::vector<TableSpec>{EveryType("T")}).ok());
+  ASSERT_OK(CreateDatabase(path, std::vector<TableSpec>{EveryType("T")}));
   std::vector<std::string> names;
   Status s = ListUserTables(path, &names);
-  ASSERT_TRUE(s.ok()) << s.message();
+  ASSERT_OK(s);
   EXPECT_EQ(names, std::vector<std::string>{"T"});
   const std::string oracle = testing::OraclePath();
   REQUIRE_READER(!oracle.empty(), "the jet-oracle");
-  auto list = testing::Run({"node", oracle, path});
+  auto list = testing::RunProcess({"node", oracle, path});
   EXPECT_EQ(list.exit_code, 0) << list.err;  // exit 2 would mean "password-protected"
   EXPECT_EQ(list.out, "T\n");
 }

@@ -12,7 +12,6 @@
 
 #include "core/data/jet/builder.h"
 #include "core/data/jet/jet.h"
-#include "fault_env.h"
 #include "test_support.h"
 
 namespace quorvane::jet {
@@ -34,9 +33,9 @@ TEST(CreateDatabaseTest, ReplacesAnExistingFileWhole) {
   const std::string path = dir.File("db.mdb");
   testing::WriteBytes(path, kOld);
   Status s = CreateDatabase(path, Tables());
-  ASSERT_TRUE(s.ok()) << s.message();
+  ASSERT_OK(s);
   Table table;
-  ASSERT_TRUE(ReadTable(path, "T", &table).ok());
+  ASSERT_OK(ReadTable(path, "T", &table));
   EXPECT_TRUE(table.at(0, 1) == Value(std::string("memo")));
   EXPECT_EQ(testing::ListDir(dir.path()), std::vector<std::string>{"db.mdb"});
 }
@@ -77,7 +76,7 @@ TEST(CreateDatabaseTest, AFailedFolderSyncIsReportedAfterTheRename) {
   Status s = CreateDatabase(path, Tables(), env);
   EXPECT_TRUE(s.IsIOError()) << s.message();
   Table table;
-  EXPECT_TRUE(ReadTable(path, "T", &table).ok());
+  EXPECT_OK(ReadTable(path, "T", &table));
   EXPECT_EQ(testing::ListDir(dir.path()), std::vector<std::string>{"db.mdb"});
 }
 
@@ -92,7 +91,7 @@ TEST(CreateDatabaseTest, AFullDiskLeavesTheOldFile) {
   testing::TmpfsMount disk(256 * 1024);
   if (!disk.ok()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root); skipping";
   const std::string path = disk.File("db.mdb");
-  ASSERT_TRUE(CreateDatabase(path, Tables()).ok());
+  ASSERT_OK(CreateDatabase(path, Tables()));
   const auto before = testing::ReadBytes(path);
   Status s = CreateDatabase(path, Tables(std::string(200000, 'x')));
   EXPECT_TRUE(s.IsIOError()) << s.message();
@@ -144,7 +143,7 @@ TEST(CreateDatabaseTest, ALinkIsKeptAndTheFileItLeadsToReplaced) {
     }
     const std::string link = dir.File(c.links.front().first);
     Status s = CreateDatabase(link, Tables());
-    ASSERT_TRUE(s.ok()) << s.message();
+    ASSERT_OK(s);
     for (const auto& [name, text] : c.links) {
       struct stat st;
       ASSERT_EQ(::lstat(dir.File(name).c_str(), &st), 0);
@@ -181,10 +180,10 @@ TEST(CreateDatabaseTest, ALoopOfLinksIsRefused) {
 TEST(CreateDatabaseTest, ALockHeldLongerThanTheWaitKeepsTheOldFile) {
   TempDir dir;
   const std::string path = dir.File("db.mdb");
-  ASSERT_TRUE(CreateDatabase(path, Tables("old")).ok());
+  ASSERT_OK(CreateDatabase(path, Tables("old")));
   const auto before = testing::ReadBytes(path);
   std::vector<uint8_t> image;
-  ASSERT_TRUE(BuildDatabaseImage(Tables("new"), {}, &image).ok());
+  ASSERT_OK(BuildDatabaseImage(Tables("new"), {}, &image));
   HeldLock lock(path, F_OFD_SETLK, F_RDLCK);
   ASSERT_TRUE(lock.ok());
   Status s = WriteFileAtomically(path, image, Env::Default(), 200ms);
@@ -195,7 +194,7 @@ TEST(CreateDatabaseTest, ALockHeldLongerThanTheWaitKeepsTheOldFile) {
   EXPECT_EQ(testing::ListDir(dir.path()), std::vector<std::string>{"db.mdb"});
   lock.Release();
   s = WriteFileAtomically(path, image, Env::Default(), 200ms);
-  ASSERT_TRUE(s.ok()) << s.message();
+  ASSERT_OK(s);
   EXPECT_EQ(MemoOf(path), "new");
 }
 
@@ -227,11 +226,11 @@ bool SameFile(const std::string& a, const std::string& b) {
 class CreateRacingAWrite : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(CreateDatabase(path_, FlagTables("old")).ok());
-    ASSERT_TRUE(ReadTable(path_, "CKSUM", &snapshot_).ok());
+    ASSERT_OK(CreateDatabase(path_, FlagTables("old")));
+    ASSERT_OK(ReadTable(path_, "CKSUM", &snapshot_));
     // A second name for the file being replaced, to look into it afterwards.
     ASSERT_EQ(::link(path_.c_str(), old_.c_str()), 0);
-    ASSERT_TRUE(BuildDatabaseImage(FlagTables("new"), {}, &image_).ok());
+    ASSERT_OK(BuildDatabaseImage(FlagTables("new"), {}, &image_));
   }
 
   TempDir dir_;
@@ -261,8 +260,8 @@ TEST_F(CreateRacingAWrite, AReplaceWaitsForTheWriteInProgress) {
   Status wrote = WriteBoolean(path_, &snapshot_, 0, "ReadUser", true, writer);
   ASSERT_TRUE(create.joinable());
   create.join();
-  ASSERT_TRUE(wrote.ok()) << wrote.message();
-  ASSERT_TRUE(created.ok()) << created.message();
+  ASSERT_OK(wrote);
+  ASSERT_OK(created);
   EXPECT_TRUE(in_place_when_stored);
   EXPECT_TRUE(FlagOf(old_).value == Value(true));
   EXPECT_TRUE(FlagOf(path_).agreement == Value(std::string("new")));
@@ -276,7 +275,7 @@ TEST_F(CreateRacingAWrite, AWriteThatFindsTheFileReplacedIsRefused) {
   writer.Before(FaultEnv::Op::kLock,
                 [&] { created = WriteFileAtomically(path_, image_, Env::Default()); });
   Status wrote = WriteBoolean(path_, &snapshot_, 0, "ReadUser", true, writer);
-  ASSERT_TRUE(created.ok()) << created.message();
+  ASSERT_OK(created);
   EXPECT_TRUE(wrote.IsConflict()) << wrote.message();
   EXPECT_NE(wrote.message().find("the file was replaced"), std::string::npos) << wrote.message();
   EXPECT_EQ(writer.writes(), 0);

@@ -59,21 +59,21 @@ void ExpectConsistentLayout(const std::string& path) {
 
   DatabaseFile db;
   Status s = OpenDatabaseFile(Env::Default(), path, &db);
-  ASSERT_TRUE(s.ok()) << s.message();
+  ASSERT_OK(s);
   std::vector<CatalogEntry> catalog;
   s = ReadCatalog(*db.pages, &catalog);
-  ASSERT_TRUE(s.ok()) << s.message();
+  ASSERT_OK(s);
   std::set<uint32_t> map_holders;
   for (const CatalogEntry& entry : catalog) {
     if (!entry.is_table()) continue;
     SCOPED_TRACE(entry.name);
     TableDefinition def;
     s = ReadTableDefinition(*db.pages, entry.definition_page(), &def);
-    ASSERT_TRUE(s.ok()) << s.message();
+    ASSERT_OK(s);
     for (uint32_t p : def.chain) claim(p, "TDEF of " + entry.name);
     std::vector<uint32_t> owned, free;
-    ASSERT_TRUE(ReadUsageMap(*db.pages, def.owned_pages_map, &owned).ok());
-    ASSERT_TRUE(ReadUsageMap(*db.pages, def.free_pages_map, &free).ok());
+    ASSERT_OK(ReadUsageMap(*db.pages, def.owned_pages_map, &owned));
+    ASSERT_OK(ReadUsageMap(*db.pages, def.free_pages_map, &free));
     map_holders.insert({PointerPage(def.owned_pages_map), PointerPage(def.free_pages_map)});
     for (uint32_t p : owned) {
       claim(p, "data of " + entry.name);
@@ -85,8 +85,8 @@ void ExpectConsistentLayout(const std::string& path) {
     }
     for (const LongValueMap& lv : def.long_value_maps) {
       std::vector<uint32_t> lval, lval_free;
-      ASSERT_TRUE(ReadUsageMap(*db.pages, lv.owned_map, &lval).ok());
-      ASSERT_TRUE(ReadUsageMap(*db.pages, lv.free_map, &lval_free).ok());
+      ASSERT_OK(ReadUsageMap(*db.pages, lv.owned_map, &lval));
+      ASSERT_OK(ReadUsageMap(*db.pages, lv.free_map, &lval_free));
       map_holders.insert({PointerPage(lv.owned_map), PointerPage(lv.free_map)});
       for (uint32_t p : lval) {
         claim(p, "LVAL of " + entry.name + " column " + std::to_string(lv.column_number));
@@ -97,7 +97,7 @@ void ExpectConsistentLayout(const std::string& path) {
     for (size_t i = 0; i < def.real_indexes.size(); ++i) {
       const RealIndex& x = def.real_indexes[i];
       std::vector<uint32_t> pages;
-      ASSERT_TRUE(ReadUsageMap(*db.pages, x.usage_map, &pages).ok());
+      ASSERT_OK(ReadUsageMap(*db.pages, x.usage_map, &pages));
       map_holders.insert(PointerPage(x.usage_map));
       EXPECT_TRUE(std::count(pages.begin(), pages.end(), x.root_page))
           << "index " << i << ": root page " << x.root_page << " not in its map";
@@ -111,7 +111,7 @@ void ExpectConsistentLayout(const std::string& path) {
     }
     Table table;
     s = ScanTable(*db.pages, def, &table);
-    ASSERT_TRUE(s.ok()) << s.message();
+    ASSERT_OK(s);
     EXPECT_EQ(def.row_count, table.row_count());
   }
   for (uint32_t p : map_holders) {

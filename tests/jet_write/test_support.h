@@ -1,5 +1,6 @@
-// Helpers for the write tests: temporary folders, running the independent readers (the
-// jet-oracle and mdbtools) as processes, and whole-file bytes.
+// Helpers for the write tests: where the independent readers (the jet-oracle and mdbtools)
+// are, a tmpfs of their own and a lock held as another program would, beside what all tests
+// share (tests/support).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,36 +9,27 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ci.h"
+#include "tests/support/fault_env.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+#include "tests/support/status.h"
+#include "tests/support/temp_dir.h"
+
 namespace quorvane::jet::testing {
 
-// A fresh folder under $TMPDIR (or /tmp), removed with everything in it on destruction.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
+using ::quorvane::testing::FaultEnv;
+using ::quorvane::testing::InCi;
+using ::quorvane::testing::ListDir;
+using ::quorvane::testing::ReadBytes;
+using ::quorvane::testing::RunProcess;
+using ::quorvane::testing::TempDir;
+using ::quorvane::testing::WriteBytes;
 
- private:
-  std::string path_;
-};
-
-struct CommandResult {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs argv[0] with the arguments (no shell interpretation) and collects its output.
-CommandResult Run(const std::vector<std::string>& argv);
 
 // Where the jet-oracle script is, or "" when it or node is missing.
 std::string OraclePath();
 bool HaveMdbTools();
-// True when CI=true: a missing independent reader is then a failure, not a skip.
-bool InCi();
 
 // A tmpfs mounted at a fresh folder (as root), unmounted on destruction. ok() is false where
 // mounting is not allowed; tests then skip.
@@ -75,19 +67,10 @@ class HeldLock {
   bool held_ = false;
 };
 
-// The names in `dir`, sorted.
-std::vector<std::string> ListDir(const std::string& dir);
-
-std::vector<uint8_t> ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
-
 }  // namespace quorvane::jet::testing
 
 // Skips the test with a visible message when `available` is false, or fails under CI=true.
 #define REQUIRE_READER(available, what)                                              \
   do {                                                                               \
-    if (!(available)) {                                                              \
-      if (::quorvane::jet::testing::InCi()) FAIL() << (what) << " is not available"; \
-      GTEST_SKIP() << (what) << " is not available; skipping";                       \
-    }                                                                                \
+    if (!(available)) QUORVANE_SKIP_OR_FAIL((what) << " is not available");          \
   } while (0)

@@ -238,7 +238,7 @@ TEST(BuilderValidation, AcceptsTheBoundaries) {
   std::vector<uint8_t> image;
   BuildOptions options;
   Status s = BuildDatabaseImage(tables, options, &image);
-  EXPECT_TRUE(s.ok()) << s.message();
+  EXPECT_OK(s);
   // Nulls may repeat in a unique index; 32 indexes and 10 columns in one are the limits.
   t.indexes = {{"Unique", {t.columns[0].name}, true}};
   for (int i = 1; i < 31; ++i) t.indexes.push_back({"I" + std::to_string(i), {"Age"}});
@@ -247,12 +247,12 @@ TEST(BuilderValidation, AcceptsTheBoundaries) {
   t.indexes.push_back(wide_index);
   t.rows.push_back(std::vector<Value>(10, Null{}));
   s = BuildDatabaseImage(tables, options, &image);
-  EXPECT_TRUE(s.ok()) << s.message();
+  EXPECT_OK(s);
   // 255 columns is the limit, not past it.
   TableSpec wide{"Wide", {}, {}};
   for (int i = 0; i < 255; ++i) wide.columns.push_back({"c" + std::to_string(i)});
   s = BuildDatabaseImage(std::vector<TableSpec>{wide}, options, &image);
-  EXPECT_TRUE(s.ok()) << s.message();
+  EXPECT_OK(s);
 }
 
 // The global free-page map is one inline map on page 1: about 32 000 pages (128 MiB).

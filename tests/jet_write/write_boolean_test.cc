@@ -12,7 +12,6 @@
 
 #include "core/data/jet/builder.h"
 #include "core/data/jet/jet.h"
-#include "fault_env.h"
 #include "test_support.h"
 
 namespace quorvane::jet {
@@ -62,12 +61,12 @@ class WriteBooleanTest : public ::testing::Test {
                      BuildOptions options = {}) {
     options.creation_date = 45000;
     Status s = BuildDatabase(path, tables, options, Env::Default());
-    ASSERT_TRUE(s.ok()) << s.message();
+    ASSERT_OK(s);
   }
   Table Read(const std::string& table = "CKSUM") {
     Table t;
     Status s = ReadTable(path_, table, &t);
-    EXPECT_TRUE(s.ok()) << s.message();
+    EXPECT_OK(s);
     return t;
   }
   std::vector<uint8_t> Bytes() const { return testing::ReadBytes(path_); }
@@ -101,7 +100,7 @@ TEST_F(WriteBooleanTest, ChangesExactlyOneByte) {
     SetUp();
     const auto before = Bytes();
     Status s = WriteBoolean(path_, &snapshot_, c.row, "readuser", c.value);
-    ASSERT_TRUE(s.ok()) << s.message();
+    ASSERT_OK(s);
     EXPECT_EQ(DifferingBytes(before, Bytes()), 1u);
     const Table now = Read();
     EXPECT_TRUE(now.at(c.row, 1) == Value(c.value));
@@ -111,11 +110,11 @@ TEST_F(WriteBooleanTest, ChangesExactlyOneByte) {
   }
   const std::string oracle = testing::OraclePath();
   REQUIRE_READER(!oracle.empty(), "the jet-oracle");
-  auto dump = testing::Run({"node", oracle, path_, "CKSUM"});
+  auto dump = testing::RunProcess({"node", oracle, path_, "CKSUM"});
   ASSERT_EQ(dump.exit_code, 0) << dump.err;
   EXPECT_NE(dump.out.find("[\"x\",true,null]"), std::string::npos) << dump.out;
   REQUIRE_READER(testing::HaveMdbTools(), "mdbtools");
-  auto json = testing::Run({"mdb-json", path_, "CKSUM"});
+  auto json = testing::RunProcess({"mdb-json", path_, "CKSUM"});
   EXPECT_NE(json.out.find("{\"CheckSum\":\"x\",\"ReadUser\":1}"), std::string::npos) << json.out;
 }
 
@@ -123,16 +122,16 @@ TEST_F(WriteBooleanTest, TheSameValueWritesNothing) {
   const auto before = Bytes();
   FaultEnv env(Env::Default());
   Status s = WriteBoolean(path_, &snapshot_, 0, "ReadUser", false, env);
-  EXPECT_TRUE(s.ok()) << s.message();
+  EXPECT_OK(s);
   EXPECT_EQ(env.writes(), 0);
   EXPECT_EQ(Bytes(), before);
 }
 
 TEST_F(WriteBooleanTest, WritingBackRestoresTheOriginalFile) {
   const auto before = Bytes();
-  ASSERT_TRUE(WriteBoolean(path_, &snapshot_, 0, "ReadUser", true).ok());
+  ASSERT_OK(WriteBoolean(path_, &snapshot_, 0, "ReadUser", true));
   Status s = WriteBoolean(path_, &snapshot_, 0, "ReadUser", false);
-  ASSERT_TRUE(s.ok()) << s.message();
+  ASSERT_OK(s);
   EXPECT_EQ(Bytes(), before);
 }
 
@@ -147,7 +146,7 @@ TEST_F(WriteBooleanTest, RefusesWhenTheFileNoLongerHoldsWhatWasRead) {
       {"another writer set the flag and the row changed besides",
        [](WriteBooleanTest& t) {
          Table other = t.Read();
-         ASSERT_TRUE(WriteBoolean(t.path_, &other, 0, "ReadUser", true).ok());
+         ASSERT_OK(WriteBoolean(t.path_, &other, 0, "ReadUser", true));
          auto b = t.Bytes();
          b[t.RowStart(b, t.snapshot_, 0) + 4] ^= 0x01;
          testing::WriteBytes(t.path_, b);
@@ -213,7 +212,7 @@ TEST_F(WriteBooleanTest, AValueAnotherWriterStoredAlreadyIsNoConflict) {
     SCOPED_TRACE(c.what);
     SetUp();
     Table other = Read();
-    ASSERT_TRUE(WriteBoolean(path_, &other, c.row, "ReadUser", c.other_stores).ok());
+    ASSERT_OK(WriteBoolean(path_, &other, c.row, "ReadUser", c.other_stores));
     const auto before = Bytes();
     FaultEnv env(Env::Default());
     Status s = WriteBoolean(path_, &snapshot_, c.row, "ReadUser", c.we_store, env);
@@ -224,12 +223,12 @@ TEST_F(WriteBooleanTest, AValueAnotherWriterStoredAlreadyIsNoConflict) {
       EXPECT_NE(s.message().find("was changed since it was read"), std::string::npos);
       continue;
     }
-    ASSERT_TRUE(s.ok()) << s.message();
+    ASSERT_OK(s);
     // The snapshot now matches the file, so the next write goes through.
     EXPECT_EQ(snapshot_.fingerprints, Read().fingerprints);
     EXPECT_TRUE(snapshot_.at(c.row, 1) == Value(c.we_store));
     s = WriteBoolean(path_, &snapshot_, c.row, "ReadUser", !c.we_store);
-    ASSERT_TRUE(s.ok()) << s.message();
+    ASSERT_OK(s);
     EXPECT_TRUE(Read().at(c.row, 1) == Value(!c.we_store));
   }
 }
@@ -282,7 +281,7 @@ TEST_F(WriteBooleanTest, ALockHeldForASecondIsWaitedFor) {
   });
   Status s = WriteBoolean(path_, &snapshot_, 0, "ReadUser", true);
   holder.join();
-  ASSERT_TRUE(s.ok()) << s.message();
+  ASSERT_OK(s);
   EXPECT_TRUE(Read().at(0, 1) == Value(true));
 }
 
@@ -290,7 +289,7 @@ TEST_F(WriteBooleanTest, ALockHeldForASecondIsWaitedFor) {
 TEST_F(WriteBooleanTest, AnIdenticalReplacementFileIsWritten) {
   ReplaceFile(Tables());
   Status s = WriteBoolean(path_, &snapshot_, 0, "ReadUser", true);
-  EXPECT_TRUE(s.ok()) << s.message();
+  EXPECT_OK(s);
   EXPECT_TRUE(Read().at(0, 1) == Value(true));
 }
 
@@ -364,8 +363,8 @@ TEST_F(WriteBooleanTest, AReadOnlyFileIsAnIOError) {
 // A writer that holds the lock changes the row; the waiting writer must see that change.
 TEST_F(WriteBooleanTest, AWriterWaitsForTheLockAndThenChecksAgain) {
   std::unique_ptr<File> holder;
-  ASSERT_TRUE(Env::Default().OpenForWrite(path_, &holder).ok());
-  ASSERT_TRUE(holder->LockExclusive(kCommandTimeout).ok());
+  ASSERT_OK(Env::Default().OpenForWrite(path_, &holder));
+  ASSERT_OK(holder->LockExclusive(kCommandTimeout));
   Status result;
   std::thread writer([&] { result = WriteBoolean(path_, &snapshot_, 0, "ReadUser", true); });
   // While we hold the lock, another writer's change: UserAgree made Null.
@@ -375,7 +374,7 @@ TEST_F(WriteBooleanTest, AWriterWaitsForTheLockAndThenChecksAgain) {
       other.locations[0].slot == 0 ? size_t{other.locations[0].page} * 4096 + 4096 : 0;
   ASSERT_NE(row_end, 0u);
   bytes[row_end - 1] &= 0xFB;  // UserAgree is col_num 2: bit 2 of the one mask byte
-  ASSERT_TRUE(holder->WriteAt(row_end - 1, std::span<const uint8_t>(&bytes[row_end - 1], 1)).ok());
+  ASSERT_OK(holder->WriteAt(row_end - 1, std::span<const uint8_t>(&bytes[row_end - 1], 1)));
   holder.reset();  // releases the lock
   writer.join();
   EXPECT_TRUE(result.IsConflict()) << result.message();
@@ -426,8 +425,8 @@ TEST_F(WriteBooleanTest, TwoThreadsOnDifferentRowsBothWrite) {
   std::thread tb([&] { sb = WriteBoolean(path_, &b, 2, "ReadUser", true); });
   ta.join();
   tb.join();
-  EXPECT_TRUE(sa.ok()) << sa.message();
-  EXPECT_TRUE(sb.ok()) << sb.message();
+  EXPECT_OK(sa);
+  EXPECT_OK(sb);
   const Table now = Read();
   EXPECT_TRUE(now.at(0, 1) == Value(true));
   EXPECT_TRUE(now.at(2, 1) == Value(true));
@@ -458,7 +457,7 @@ TEST_F(WriteBooleanTest, AMovedRowIsWrittenWhereItsDataLies) {
   ASSERT_EQ(snapshot_.locations.front(), header);
   const auto before = Bytes();
   Status s = WriteBoolean(path_, &snapshot_, 0, "Flag", true);
-  ASSERT_TRUE(s.ok()) << s.message();
+  ASSERT_OK(s);
   const auto after = Bytes();
   ASSERT_EQ(DifferingBytes(before, after), 1u);
   size_t changed = 0;

@@ -1,12 +1,10 @@
 #include "tests/main_window/main_window_fixture.h"
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <utility>
 
 #include "core/main_window/checksum.h"
 #include "core/program/quorvane.h"
+#include "tests/support/tessaly_db.h"
 
 namespace quorvane::main_window::testing {
 namespace {
@@ -51,44 +49,26 @@ std::vector<AdRow> ManyAds(int n) {
 }
 
 Session::Session(frame::NumberFormat numbers) : platform_(std::move(numbers)) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "main_window_test.XXXXXX");
-  char* made = mkdtemp(pattern.data());
-  if (made == nullptr) ADD_FAILURE() << "mkdtemp failed";
-  dir_ = pattern;
-  path_ = dir_ + "/Tessaly.mdb";
+  path_ = dir_.File("Tessaly.mdb");
 }
 
-Session::~Session() {
-  program_.reset();
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
-}
+Session::~Session() { program_.reset(); }
 
 void Session::Create(const DatabaseSpec& spec) {
-  using jet::ColumnType;
-  jet::TableSpec cksum{"CKSUM",
-                       {{"CheckSum", ColumnType::kText, 50},
-                        {"ReadUser", ColumnType::kBoolean},
-                        {"UserAgree", ColumnType::kMemo}},
-                       {}};
+  quorvane::testing::TessalyRows rows;
+  rows.interval_type = spec.interval_type;
+  rows.cksum.clear();
   std::vector<CkSumRow> cksum_rows = spec.cksum;
   if (cksum_rows.empty()) {
     std::optional<std::string> text = ChecksumForAdCount(static_cast<int64_t>(spec.ads.size()));
     cksum_rows.push_back({text ? jet::Value(*text) : jet::Value(std::string("0"))});
   }
-  for (const CkSumRow& r : cksum_rows) cksum.rows.push_back({r.checksum, r.read_user, r.agreement});
-
-  jet::TableSpec ads{
-      "ADS", {{"AdURL", ColumnType::kText, 255}, {"TimeInterval", spec.interval_type, 50}}, {}};
-  for (const AdRow& r : spec.ads) ads.rows.push_back({r.url, r.interval});
-
-  jet::TableSpec rooms{
-      "ROOMS", {{"RoomName", ColumnType::kText, 100}, {"RoomURL", ColumnType::kText, 255}}, {}};
-  for (const RoomRow& r : spec.rooms) rooms.rows.push_back({r.name, r.url});
-
-  const jet::TableSpec tables[] = {std::move(cksum), std::move(ads), std::move(rooms)};
-  jet::Status status = jet::CreateDatabase(path_, tables);
-  ASSERT_TRUE(status.ok()) << status.message();
+  for (const CkSumRow& r : cksum_rows) rows.cksum.push_back({r.checksum, r.read_user, r.agreement});
+  rows.ads.clear();
+  for (const AdRow& r : spec.ads) rows.ads.push_back({r.url, r.interval});
+  rows.rooms.clear();
+  for (const RoomRow& r : spec.rooms) rows.rooms.push_back({r.name, r.url});
+  quorvane::testing::CreateTessaly(path_, rows);
 }
 
 void Session::OverrideReadUserForMainWindow(jet::Value flag) {

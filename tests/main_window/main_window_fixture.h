@@ -14,6 +14,7 @@
 #include "core/data/jet/jet.h"
 #include "core/frame/program.h"
 #include "tests/core/scripted_platform.h"
+#include "tests/support/temp_dir.h"
 
 namespace quorvane::main_window::testing {
 
@@ -79,7 +80,7 @@ class Session {
   std::unique_ptr<frame::Program> program_;
 
  private:
-  std::string dir_;
+  quorvane::testing::TempDir dir_;
   std::string path_;
   std::optional<jet::Value> read_user_override_;
 };

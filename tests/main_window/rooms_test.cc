@@ -2,13 +2,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/frame/runtime_error.h"
 #include "tests/main_window/main_window_fixture.h"
+#include "tests/support/files.h"
 
 namespace quorvane::main_window::testing {
 namespace {
@@ -23,10 +23,6 @@ using ::testing::IsEmpty;
 const std::string kInstructionsURL =
     "http://" QUORVANE_INSTRUCTIONS_HOST "/velmoth/TessalyInstruct.htm";
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class RoomsTest : public ::testing::Test, public Session {
  protected:
@@ -133,13 +129,13 @@ TEST_F(RoomsTest, EmptyRoomsTable) {
 
 TEST_F(RoomsTest, NothingIsWrittenBack) {
   Load();
-  const std::string before = FileBytes(path());
+  const std::vector<uint8_t> before = quorvane::testing::ReadBytes(path());
   ASSERT_FALSE(before.empty());
   Choose(1);
   Choose(2);
   Click(kListPartButton);
   platform_.AdvanceClock(12000);
-  EXPECT_EQ(FileBytes(path()), before);
+  EXPECT_EQ(quorvane::testing::ReadBytes(path()), before);
 }
 
 }  // namespace

@@ -30,10 +30,12 @@
 #include <string>
 #include <vector>
 
+#include "core/agreement/agreement_window.h"
 #include "core/frame/platform.h"
 #include "core/main_window/design.h"
 #include "qt/web_view.h"
 
+using quorvane::agreement::AgreementDesign;
 using quorvane::frame::ControlDesign;
 using quorvane::frame::ControlKind;
 using quorvane::frame::EventSink;
@@ -54,26 +56,6 @@ ControlDesign Control(const char* name, ControlKind kind, int left, int top, int
   c.tab_index = tab_index;
   c.text = text;
   return c;
-}
-
-// The agreement window as the program defines it: front to back.
-WindowDesign AgreementDesign() {
-  WindowDesign d;
-  d.name = "UserAgreement";
-  d.caption = "Quorvane - Version 1.0 - User Agreement";
-  d.restored_client_width = 4680;
-  d.restored_client_height = 3195;
-  d.controls.push_back(
-      Control("DisagreeBtn", ControlKind::kButton, 8400, 9840, 1695, 855, 2, "I DISAGREE"));
-  d.controls.push_back(
-      Control("AgreeBtn", ControlKind::kButton, 5760, 9840, 1815, 855, 1, "I AGREE"));
-  ControlDesign text = Control("AgreeText", ControlKind::kTextBox, 120, 120, 15015, 9375, 0);
-  text.multi_line = true;
-  text.vertical_scroll_bar = true;
-  d.controls.push_back(text);
-  d.controls.push_back(
-      Control("ADOAgree", ControlKind::kDataSource, 240, 120, 1200, 330, -1, "Adodc1"));
-  return d;
 }
 
 // Records every notification as one line; can act on a close like the core does.
@@ -124,8 +106,8 @@ int WebEngineChildren() {
     QFile stat("/proc/" + pid + "/stat");
     if (!stat.open(QIODevice::ReadOnly)) continue;
     const QString line = QString::fromLatin1(stat.readAll());
-    const int open = line.indexOf('(');
-    const int close = line.lastIndexOf(')');
+    const qsizetype open = line.indexOf('(');
+    const qsizetype close = line.lastIndexOf(')');
     if (open < 0 || close < 0) continue;
     const QString comm = line.mid(open + 1, close - open - 1);
     const QStringList rest = line.mid(close + 2).split(' ');

@@ -16,8 +16,11 @@
 #include <vector>
 
 #include "core/data/jet/jet.h"
-#include "tests/core/test_database.h"
-#include "tests/reliability/child_process.h"
+#include "tests/support/ci.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tessaly_db.h"
 
 namespace quorvane::reliability {
 namespace {
@@ -42,9 +45,9 @@ struct Input {
 
 class BadInputTest : public ::testing::Test {
  protected:
-  std::string Path(const std::string& name) const { return (dir_.path() / name).string(); }
+  std::string Path(const std::string& name) const { return dir_.File(name); }
 
-  ChildResult Tool(const Input& in, const std::vector<std::string>& args) {
+  testing::ProcessResult Tool(const Input& in, const std::vector<std::string>& args) {
     std::vector<std::string> argv = {QUORVANE_DB_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> env;
@@ -54,7 +57,7 @@ class BadInputTest : public ::testing::Test {
              "QUORVANE_FAULT_PATH=" + in.path,
              std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
     }
-    return RunChild(argv, env, std::chrono::seconds(60));
+    return testing::RunProcess(argv, env, std::chrono::seconds(60));
   }
 
   testing::TempDir dir_;
@@ -67,7 +70,7 @@ TEST_F(BadInputTest, EveryEdgeGivesAClearErrorAndNoCrashOrHang) {
   for (const char* f : {"v1997-test.mdb", "v2000-with-password.mdb", "v2007-empty.accdb"}) {
     const std::string original = fixtures + "/" + f;
     if (!std::filesystem::exists(original)) {
-      if (InCi()) {
+      if (testing::InCi()) {
         ADD_FAILURE() << "missing fixture " << original;
       }
       std::printf("fixture %s not found: not tried\n", original.c_str());
@@ -79,10 +82,10 @@ TEST_F(BadInputTest, EveryEdgeGivesAClearErrorAndNoCrashOrHang) {
   }
 
   inputs.emplace_back("0-byte file", Path("empty.mdb"));
-  WriteText(Path("empty.mdb"), "");
+  testing::WriteText(Path("empty.mdb"), "");
 
   inputs.emplace_back("2 GB sparse file of zeros", Path("sparse.mdb"));
-  WriteText(Path("sparse.mdb"), "");
+  testing::WriteText(Path("sparse.mdb"), "");
   ASSERT_EQ(::truncate(Path("sparse.mdb").c_str(), 2LL << 30), 0);
 
   // A real database followed by 2 GB of holes: valid pages first, so the reader gets past the
@@ -117,14 +120,14 @@ TEST_F(BadInputTest, EveryEdgeGivesAClearErrorAndNoCrashOrHang) {
     const bool regular = ::stat(in.path.c_str(), &before_stat) == 0 && S_ISREG(before_stat.st_mode);
     const bool small = regular && before_stat.st_size < (64 << 20);
     const std::vector<unsigned char> before =
-        small ? ReadBytes(in.path) : std::vector<unsigned char>{};
+        small ? testing::ReadBytes(in.path) : std::vector<unsigned char>{};
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{"check", in.path},
                                                {"dump", in.path, "CKSUM"},
                                                {"tables", in.path},
                                                {"accept", in.path}}) {
       SCOPED_TRACE(args[0]);
-      const ChildResult r = Tool(in, args);
+      const testing::ProcessResult r = Tool(in, args);
       EXPECT_FALSE(r.timed_out) << "no answer within the deadline";
       EXPECT_TRUE(r.exited) << "ended by signal " << r.signal << "\n" << r.err;
       EXPECT_LT(r.max_rss_kb, kRssBoundKb);
@@ -142,7 +145,7 @@ TEST_F(BadInputTest, EveryEdgeGivesAClearErrorAndNoCrashOrHang) {
       }
     }
     if (small && in.refused) {
-      EXPECT_EQ(ReadBytes(in.path), before) << "a refused file was changed";
+      EXPECT_EQ(testing::ReadBytes(in.path), before) << "a refused file was changed";
     }
     if (regular) {
       struct stat after_stat {};
@@ -168,8 +171,8 @@ TEST_F(BadInputTest, EveryEdgeGivesAClearErrorAndNoCrashOrHang) {
 // Description files that `quorvane-db create` must refuse: exit 1 naming the description, no
 // database written, no crash.
 void ExpectCreateRefuses(const std::string& json_path, const std::string& out) {
-  const ChildResult r =
-      RunChild({QUORVANE_DB_BINARY, "create", json_path, out}, {}, std::chrono::seconds(60));
+  const testing::ProcessResult r =
+      testing::RunProcess({QUORVANE_DB_BINARY, "create", json_path, out}, {}, std::chrono::seconds(60));
   EXPECT_FALSE(r.timed_out);
   EXPECT_TRUE(r.exited) << "ended by signal " << r.signal << "\n" << r.err;
   EXPECT_EQ(r.exit_code, 1) << r.err;
@@ -194,7 +197,7 @@ TEST_F(BadInputTest, BadDescriptionsAreRefusedWithoutACrash) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     const std::string json_path = Path("description.json");
-    WriteText(json_path, c.text);
+    testing::WriteText(json_path, c.text);
     ExpectCreateRefuses(json_path, Path("out.mdb"));
   }
   std::filesystem::create_directory(Path("folder.json"));
@@ -206,7 +209,7 @@ TEST_F(BadInputTest, BadDescriptionsAreRefusedWithoutACrash) {
 // the tool once ended by std::terminate on it (found by fuzz_create_description, 2026-12-18).
 TEST_F(BadInputTest, ANumberBeyondADoubleIsRefusedWithoutACrash) {
   const std::string json_path = Path("description.json");
-  WriteText(json_path,
+  testing::WriteText(json_path,
             R"({"agreement": "a", "ads": [{"url": "u", "seconds": 1e400}], "rooms": []})");
   ExpectCreateRefuses(json_path, Path("out.mdb"));
 }
@@ -217,8 +220,8 @@ TEST_F(BadInputTest, AFifoIsRefusedWithoutWaiting) {
   const Input in("FIFO", Path("fifo.mdb"));
   for (const char* command : {"check", "accept"}) {
     SCOPED_TRACE(command);
-    const ChildResult r =
-        RunChild({QUORVANE_DB_BINARY, command, in.path}, {}, std::chrono::seconds(10));
+    const testing::ProcessResult r =
+        testing::RunProcess({QUORVANE_DB_BINARY, command, in.path}, {}, std::chrono::seconds(10));
     EXPECT_FALSE(r.timed_out) << "no answer within the deadline";
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_THAT(r.err, AllOf(StartsWith("quorvane-db: "), HasSubstr(in.path)));

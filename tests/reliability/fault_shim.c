@@ -75,7 +75,16 @@ static int Injected(enum Op op, const char* path, int fd, int* short_read) {
   return -1;
 }
 
-static void* Next(const char* name) { return dlsym(RTLD_NEXT, name); }
+typedef void (*AnyFunction)(void);
+
+// dlsym gives an object pointer that POSIX lets hold a function's address; copied, not cast,
+// since ISO C has no conversion between the two kinds of pointer.
+static AnyFunction Next(const char* name) {
+  void* symbol = dlsym(RTLD_NEXT, name);
+  AnyFunction next;
+  memcpy(&next, &symbol, sizeof next);
+  return next;
+}
 
 static int OpenCommon(const char* fn, int dirfd, const char* path, int flags, mode_t mode) {
   int short_read;

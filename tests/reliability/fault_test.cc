@@ -22,9 +22,13 @@
 #include "core/frame/program.h"
 #include "core/program/quorvane.h"
 #include "tests/core/scripted_platform.h"
-#include "tests/core/test_database.h"
-#include "tests/reliability/child_process.h"
-#include "tests/reliability/errno_env.h"
+#include "tests/support/ci.h"
+#include "tests/support/fault_env.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+#include "tests/support/status.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tessaly_db.h"
 
 namespace quorvane::reliability {
 namespace {
@@ -32,12 +36,12 @@ namespace {
 using ::testing::AllOf;
 using testing::CreateTessaly;
 using ::testing::ElementsAre;
-using testing::FileBytes;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using testing::TempDir;
 using testing::TessalyRows;
-using Op = ErrnoEnv::Op;
+using testing::FaultEnv;
+using Op = FaultEnv::Op;
 
 struct Fault {
   const char* name;
@@ -62,17 +66,9 @@ const Fault kWriteFaults[] = {
 };
 // clang-format on
 
-std::vector<std::string> FolderEntries(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir))
-    names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class FaultTest : public ::testing::Test {
  protected:
-  FaultTest() : path_((dir_.path() / "Tessaly.mdb").string()) { CreateTessaly(path_, {}); }
+  FaultTest() : path_(dir_.File("Tessaly.mdb")) { CreateTessaly(path_, {}); }
 
   // A short read looks like a file that ends early: damaged (Corruption) or unreadable
   // (IOError), never a success; every other fault is an IOError with the system's words.
@@ -93,43 +89,43 @@ class FaultTest : public ::testing::Test {
 TEST_F(FaultTest, ReadTableReportsEveryFault) {
   for (const Fault& f : kReadFaults) {
     SCOPED_TRACE(f.name);
-    ErrnoEnv env;
-    env.Fail(f.op, f.error);
+    FaultEnv env;
+    env.FailWithErrno(f.op, f.error);
     jet::Table table;
     ExpectFailure(f, jet::ReadTable(path_, "CKSUM", &table, env), path_);
   }
 }
 
 TEST_F(FaultTest, WriteBooleanReportsEveryFaultAndLeavesTheFile) {
-  const std::vector<uint8_t> before = FileBytes(path_);
+  const std::vector<uint8_t> before = testing::ReadBytes(path_);
   for (const Fault& f : kWriteFaults) {
     SCOPED_TRACE(f.name);
     jet::Table snapshot;
-    ASSERT_TRUE(jet::ReadTable(path_, "CKSUM", &snapshot).ok());
-    ErrnoEnv env;
-    env.Fail(f.op, f.error);
+    ASSERT_OK(jet::ReadTable(path_, "CKSUM", &snapshot));
+    FaultEnv env;
+    env.FailWithErrno(f.op, f.error);
     ExpectFailure(f, jet::WriteBoolean(path_, &snapshot, 0, "ReadUser", true, env), path_);
-    EXPECT_EQ(FileBytes(path_), before);
+    EXPECT_EQ(testing::ReadBytes(path_), before);
     EXPECT_EQ(snapshot.at(0, 1), jet::Value(false));
   }
 }
 
 TEST_F(FaultTest, CreateDatabaseReportsEveryFaultAndKeepsTheOldFile) {
-  const std::vector<uint8_t> before = FileBytes(path_);
-  const std::vector<std::string> entries = FolderEntries(dir_.path());
+  const std::vector<uint8_t> before = testing::ReadBytes(path_);
+  const std::vector<std::string> entries = testing::ListDir(dir_.path());
   TessalyRows other;
   other.cksum = {{testing::ValidChecksum(1), true, std::string("another agreement")}};
   for (const Fault& f : kWriteFaults) {
     if (f.op == Op::kRead || f.op == Op::kShortRead) continue;  // the builder reads nothing
     SCOPED_TRACE(f.name);
-    ErrnoEnv env;
-    env.Fail(f.op, f.error);
+    FaultEnv env;
+    env.FailWithErrno(f.op, f.error);
     const std::vector<jet::TableSpec> tables = testing::TessalyTables(other);
     const jet::Status s = jet::CreateDatabase(path_, tables, env);
     EXPECT_TRUE(s.IsIOError()) << s.message();
-    EXPECT_THAT(s.message(), AllOf(HasSubstr(f.words), HasSubstr(dir_.path().string())));
-    EXPECT_EQ(FileBytes(path_), before);
-    EXPECT_EQ(FolderEntries(dir_.path()), entries) << "a temporary file was left behind";
+    EXPECT_THAT(s.message(), AllOf(HasSubstr(f.words), HasSubstr(dir_.path())));
+    EXPECT_EQ(testing::ReadBytes(path_), before);
+    EXPECT_EQ(testing::ListDir(dir_.path()), entries) << "a temporary file was left behind";
   }
 }
 
@@ -139,7 +135,7 @@ TEST_F(FaultTest, CreateDatabaseReportsEveryFaultAndKeepsTheOldFile) {
 TEST_F(FaultTest, AFileReplacedOrCutUnderTheWriteIsNeverWritten) {
   TessalyRows other_rows;
   other_rows.cksum = {{testing::ValidChecksum(1), false, std::string("a different agreement")}};
-  const std::string other = (dir_.path() / "other.mdb").string();
+  const std::string other = dir_.File("other.mdb");
   struct Case {
     const char* name;
     bool after_open;  // else between the snapshot and the call
@@ -161,23 +157,23 @@ TEST_F(FaultTest, AFileReplacedOrCutUnderTheWriteIsNeverWritten) {
     CreateTessaly(path_, {});
     CreateTessaly(other, other_rows);
     jet::Table snapshot;
-    ASSERT_TRUE(jet::ReadTable(path_, "CKSUM", &snapshot).ok());
-    ErrnoEnv env;
+    ASSERT_OK(jet::ReadTable(path_, "CKSUM", &snapshot));
+    FaultEnv env;
     std::vector<uint8_t> before;
     if (c.after_open) {
       env.AfterOpenForWrite([&] {
         c.change(path_);
-        before = FileBytes(path_);
+        before = testing::ReadBytes(path_);
       });
     } else {
       c.change(path_);
-      before = FileBytes(path_);
+      before = testing::ReadBytes(path_);
     }
     const jet::Status s = jet::WriteBoolean(path_, &snapshot, 0, "ReadUser", true, env);
     EXPECT_TRUE(s.IsConflict() || s.IsIOError() || s.IsCorruption())
         << (s.ok() ? "OK" : s.message());
     EXPECT_THAT(s.message(), HasSubstr(path_));
-    EXPECT_EQ(FileBytes(path_), before);
+    EXPECT_EQ(testing::ReadBytes(path_), before);
     EXPECT_EQ(snapshot.at(0, 1), jet::Value(false));
   }
 }
@@ -188,17 +184,17 @@ TEST_F(FaultTest, AFileReplacedOrCutUnderTheWriteIsNeverWritten) {
 TEST_F(FaultTest, AFileReplacedAfterTheWriteOpenedItIsNotWritten) {
   TessalyRows other_rows;
   other_rows.cksum = {{testing::ValidChecksum(1), false, std::string("a different agreement")}};
-  const std::string other = (dir_.path() / "other.mdb").string();
+  const std::string other = dir_.File("other.mdb");
   CreateTessaly(other, other_rows);
-  const std::vector<uint8_t> replacement = FileBytes(other);
+  const std::vector<uint8_t> replacement = testing::ReadBytes(other);
   jet::Table snapshot;
-  ASSERT_TRUE(jet::ReadTable(path_, "CKSUM", &snapshot).ok());
-  ErrnoEnv env;
+  ASSERT_OK(jet::ReadTable(path_, "CKSUM", &snapshot));
+  FaultEnv env;
   env.AfterOpenForWrite([&] { std::filesystem::rename(other, path_); });
   const jet::Status s = jet::WriteBoolean(path_, &snapshot, 0, "ReadUser", true, env);
   EXPECT_TRUE(s.IsConflict() || s.IsIOError()) << (s.ok() ? "OK" : s.message());
   EXPECT_THAT(s.message(), HasSubstr(path_));
-  EXPECT_EQ(FileBytes(path_), replacement);
+  EXPECT_EQ(testing::ReadBytes(path_), replacement);
   EXPECT_EQ(snapshot.at(0, 1), jet::Value(false));
 }
 
@@ -206,22 +202,22 @@ TEST_F(FaultTest, AFileReplacedAfterTheWriteOpenedItIsNotWritten) {
 
 class ToolFaultTest : public FaultTest {
  protected:
-  ChildResult RunWithFault(const std::string& fault, const std::vector<std::string>& args) {
+  testing::ProcessResult RunWithFault(const std::string& fault, const std::vector<std::string>& args) {
     std::vector<std::string> argv = {QUORVANE_DB_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     // An instrumented tool would otherwise refuse a library loaded in front of its runtime.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    return RunChild(
+    return testing::RunProcess(
         argv, {"LD_PRELOAD=" QUORVANE_FAULT_SHIM, "QUORVANE_FAULT=" + fault,
-               "QUORVANE_FAULT_PATH=" + dir_.path().string(),
+               "QUORVANE_FAULT_PATH=" + dir_.path(),
                std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"});
   }
 };
 
 TEST_F(ToolFaultTest, TheShimFailsOnlyWhatItIsTold) {
-  const ChildResult r = RunWithFault("fsync:EIO", {"check", path_});
+  const testing::ProcessResult r = RunWithFault("fsync:EIO", {"check", path_});
   EXPECT_TRUE(r.exited && r.exit_code == 0) << r.err;
-  const ChildResult denied = RunWithFault("open:EACCES", {"check", path_});
+  const testing::ProcessResult denied = RunWithFault("open:EACCES", {"check", path_});
   EXPECT_TRUE(denied.exited && denied.exit_code == 1) << denied.err;
 }
 
@@ -236,25 +232,25 @@ TEST_F(ToolFaultTest, AcceptFailsCleanlyAndLeavesTheFile) {
     {"fsync:EIO",    "Input/output error"},
   };
   // clang-format on
-  const std::vector<uint8_t> before = FileBytes(path_);
+  const std::vector<uint8_t> before = testing::ReadBytes(path_);
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.fault);
-    const ChildResult r = RunWithFault(c.fault, {"accept", path_});
+    const testing::ProcessResult r = RunWithFault(c.fault, {"accept", path_});
     EXPECT_FALSE(r.timed_out);
     EXPECT_TRUE(r.exited) << "ended by signal " << r.signal << ": " << r.err;
     EXPECT_EQ(r.exit_code, 1) << r.err;
     EXPECT_THAT(
         r.err, AllOf(::testing::StartsWith("quorvane-db: "), HasSubstr(path_), HasSubstr(c.words)));
-    EXPECT_EQ(FileBytes(path_), before);
+    EXPECT_EQ(testing::ReadBytes(path_), before);
   }
 }
 
 TEST_F(ToolFaultTest, CreateFailsCleanlyAndKeepsTheOldFile) {
-  const std::string description = (dir_.path() / "d.json").string();
-  WriteText(description,
+  const std::string description = dir_.File("d.json");
+  testing::WriteText(description,
             R"({"agreement": "new", "ads": [{"url": "u", "seconds": 3}], "rooms": []})");
-  const std::vector<uint8_t> before = FileBytes(path_);
-  const std::vector<std::string> entries = FolderEntries(dir_.path());
+  const std::vector<uint8_t> before = testing::ReadBytes(path_);
+  const std::vector<std::string> entries = testing::ListDir(dir_.path());
   // clang-format off
   const struct { const char* fault; const char* words; } kCases[] = {
     {"write:ENOSPC", "No space left on device"},
@@ -264,30 +260,30 @@ TEST_F(ToolFaultTest, CreateFailsCleanlyAndKeepsTheOldFile) {
   // clang-format on
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.fault);
-    const ChildResult r = RunWithFault(c.fault, {"create", description, path_});
+    const testing::ProcessResult r = RunWithFault(c.fault, {"create", description, path_});
     EXPECT_TRUE(r.exited) << "ended by signal " << r.signal << ": " << r.err;
     EXPECT_EQ(r.exit_code, 1) << r.err;
     EXPECT_THAT(r.err, AllOf(::testing::StartsWith("quorvane-db: "), HasSubstr(c.words)));
-    EXPECT_EQ(FileBytes(path_), before);
-    EXPECT_EQ(FolderEntries(dir_.path()), entries) << "a temporary file was left behind";
+    EXPECT_EQ(testing::ReadBytes(path_), before);
+    EXPECT_EQ(testing::ListDir(dir_.path()), entries) << "a temporary file was left behind";
   }
 }
 
 // ---- The program: a failing write at I AGREE ends through the error report -------------------
 
 TEST_F(FaultTest, AFailingWriteAtIAgreeEndsThroughTheReport) {
-  const std::vector<uint8_t> before = FileBytes(path_);
+  const std::vector<uint8_t> before = testing::ReadBytes(path_);
   for (const Fault& f : kWriteFaults) {
     if (f.op == Op::kOpen || f.op == Op::kRead || f.op == Op::kShortRead) continue;
     SCOPED_TRACE(f.name);
-    ErrnoEnv env;
+    FaultEnv env;
     testing::ScriptedPlatform platform;
     std::unique_ptr<frame::Program> program =
         NewQuorvaneProgram(platform, data::NewJetDatabase(path_, env));
     platform.SetSink(program.get());
     program->Start();
     ASSERT_TRUE(platform.Visible("UserAgreement"));
-    env.Fail(f.op, f.error);
+    env.FailWithErrno(f.op, f.error);
     platform.ClickButton("UserAgreement", "AgreeBtn");
     EXPECT_THAT(
         platform.Lines("ReportError"),
@@ -295,7 +291,7 @@ TEST_F(FaultTest, AFailingWriteAtIAgreeEndsThroughTheReport) {
     EXPECT_THAT(platform.Lines("CreateWindow Tessaly"), IsEmpty());
     EXPECT_THAT(platform.Lines("Quit"), ElementsAre("Quit 1"));
     EXPECT_TRUE(program->ended());
-    EXPECT_EQ(FileBytes(path_), before);
+    EXPECT_EQ(testing::ReadBytes(path_), before);
     platform.SetSink(nullptr);
   }
 }

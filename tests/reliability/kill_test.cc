@@ -19,7 +19,11 @@
 #include <vector>
 
 #include "core/data/jet/jet.h"
-#include "tests/reliability/child_process.h"
+#include "tests/support/ci.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+#include "tests/support/status.h"
+#include "tests/support/temp_dir.h"
 
 namespace quorvane::reliability {
 namespace {
@@ -60,9 +64,9 @@ bool ReadUserOf(const std::string& path, bool* value, std::string* error) {
 // Sets ReadUser through the engine, as quorvane-db does, without a child process.
 void SetReadUser(const std::string& path, bool value) {
   jet::Table cksum;
-  ASSERT_TRUE(jet::ReadTable(path, "CKSUM", &cksum).ok());
+  ASSERT_OK(jet::ReadTable(path, "CKSUM", &cksum));
   const jet::Status s = jet::WriteBoolean(path, &cksum, 0, "ReadUser", value);
-  ASSERT_TRUE(s.ok()) << s.message();
+  ASSERT_OK(s);
 }
 
 // How long one uninterrupted run of `argv` takes here, the median of a few: the kill delays are
@@ -74,7 +78,7 @@ std::chrono::microseconds MedianRunTime(const std::vector<std::string>& argv,
   for (int i = 0; i < 7; ++i) {
     before_each();
     const auto start = std::chrono::steady_clock::now();
-    const ChildResult r = RunChild(argv);
+    const testing::ProcessResult r = testing::RunProcess(argv);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(r.exited && r.exit_code == 0) << r.err;
     times.push_back(
@@ -94,7 +98,7 @@ struct Tally {
 
 // Spawns argv, kills it after a random delay, waits; returns whether the kill ended it.
 bool SpawnAndKill(const std::vector<std::string>& argv, std::chrono::microseconds delay) {
-  const pid_t pid = SpawnQuiet(argv);
+  const pid_t pid = testing::SpawnQuiet(argv);
   EXPECT_GT(pid, 0);
   if (pid <= 0) return false;
   if (delay.count() > 0) ::usleep(static_cast<useconds_t>(delay.count()));
@@ -108,30 +112,26 @@ bool SpawnAndKill(const std::vector<std::string>& argv, std::chrono::microsecond
 class KillTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("quorvane-kill-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    path_ = (dir_ / "Tessaly.mdb").string();
-    const std::string description = (dir_ / "description.json").string();
-    WriteText(description, kDescription);
-    const ChildResult made = RunChild({QUORVANE_DB_BINARY, "create", description, path_});
+    path_ = dir_.File("Tessaly.mdb");
+    const std::string description = dir_.File("description.json");
+    testing::WriteText(description, kDescription);
+    const testing::ProcessResult made =
+        testing::RunProcess({QUORVANE_DB_BINARY, "create", description, path_});
     ASSERT_TRUE(made.exited && made.exit_code == 0) << made.err;
-    old_ = ReadBytes(path_);
+    old_ = testing::ReadBytes(path_);
     SetReadUser(path_, true);
-    new_ = ReadBytes(path_);
+    new_ = testing::ReadBytes(path_);
     SetReadUser(path_, false);
-    ASSERT_EQ(ReadBytes(path_), old_) << "reset did not give the old file back";
+    ASSERT_EQ(testing::ReadBytes(path_), old_) << "reset did not give the old file back";
     ASSERT_NE(old_, new_);
     seed_ = Seed();
     std::printf("seed %u (QUORVANE_KILL_SEED=%u repeats this run)\n", seed_, seed_);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   // The file must be one of the two versions, and read back with the flag that version holds.
   // Returns true for the new version.
   bool CheckFile(int iteration) {
-    const Bytes now = ReadBytes(path_);
+    const Bytes now = testing::ReadBytes(path_);
     const bool is_new = now == new_;
     EXPECT_TRUE(is_new || now == old_)
         << "iteration " << iteration << ": the file is neither the old nor the new version";
@@ -143,21 +143,21 @@ class KillTest : public ::testing::Test {
   }
 
   void CheckIndependentReaders() {
-    const ChildResult dump = RunChild({QUORVANE_DB_BINARY, "dump", path_, "CKSUM"});
+    const testing::ProcessResult dump = testing::RunProcess({QUORVANE_DB_BINARY, "dump", path_, "CKSUM"});
     ASSERT_TRUE(dump.exited && dump.exit_code == 0) << dump.err;
     if (std::filesystem::exists(QUORVANE_JET_ORACLE)) {
-      const ChildResult oracle =
-          RunChild({"/usr/bin/env", "node", QUORVANE_JET_ORACLE, path_, "CKSUM"});
+      const testing::ProcessResult oracle =
+          testing::RunProcess({"/usr/bin/env", "node", QUORVANE_JET_ORACLE, path_, "CKSUM"});
       EXPECT_TRUE(oracle.exited && oracle.exit_code == 0) << oracle.err;
       EXPECT_EQ(oracle.out, dump.out);
-    } else if (InCi()) {
+    } else if (testing::InCi()) {
       ADD_FAILURE() << "no jet-oracle at " QUORVANE_JET_ORACLE;
     } else {
       std::printf("no jet-oracle at %s: not compared\n", QUORVANE_JET_ORACLE);
     }
-    const ChildResult mdb = RunChild({"/usr/bin/env", "mdb-json", path_, "CKSUM"});
+    const testing::ProcessResult mdb = testing::RunProcess({"/usr/bin/env", "mdb-json", path_, "CKSUM"});
     if (mdb.exit_code == 127) {
-      if (InCi()) ADD_FAILURE() << "mdb-json is not installed";
+      if (testing::InCi()) ADD_FAILURE() << "mdb-json is not installed";
       return;
     }
     EXPECT_TRUE(mdb.exited && mdb.exit_code == 0) << mdb.err;
@@ -175,7 +175,7 @@ class KillTest : public ::testing::Test {
     ::testing::Test::RecordProperty("killed_after_write", t.killed_after_write);
   }
 
-  std::filesystem::path dir_;
+  testing::TempDir dir_;
   std::string path_;
   Bytes old_, new_;
   unsigned seed_ = 0;
@@ -227,7 +227,7 @@ TEST_F(KillTest, IAgreeLeavesTheOldOrTheNewFile) {
   Tally t;
   for (int i = 0; i < kIterations; ++i) {
     SetReadUser(path_, false);
-    ASSERT_EQ(ReadBytes(path_), old_);
+    ASSERT_EQ(testing::ReadBytes(path_), old_);
     const std::chrono::microseconds d(rng() % 4 == 0 ? 0 : delay(rng));
     const bool killed = SpawnAndKill({QUORVANE_AGREE_DRIVER, path_}, d);
     const bool is_new = CheckFile(i);

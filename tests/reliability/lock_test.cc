@@ -15,14 +15,16 @@
 #include <vector>
 
 #include "core/data/jet/jet.h"
-#include "tests/core/test_database.h"
-#include "tests/reliability/child_process.h"
+#include "tests/support/ci.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tessaly_db.h"
 
 namespace quorvane::reliability {
 namespace {
 
 using ::testing::AllOf;
-using testing::FileBytes;
 using ::testing::HasSubstr;
 using testing::ReadCell;
 using testing::TempDir;
@@ -69,12 +71,12 @@ class LockHolder {
 
 class LockTest : public ::testing::Test {
  protected:
-  LockTest() : path_((dir_.path() / "Tessaly.mdb").string()) { testing::CreateTessaly(path_, {}); }
+  LockTest() : path_(dir_.File("Tessaly.mdb")) { testing::CreateTessaly(path_, {}); }
 
-  ChildResult Tool(const std::vector<std::string>& args) {
+  testing::ProcessResult Tool(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {QUORVANE_DB_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunChild(argv, {}, 120s);  // the deadline only catches a wait without a bound
+    return testing::RunProcess(argv, {}, 120s);  // the deadline only catches a wait without a bound
   }
 
   TempDir dir_;
@@ -82,28 +84,28 @@ class LockTest : public ::testing::Test {
 };
 
 TEST_F(LockTest, ALockHeldPastTheCommandTimeOutEndsTheCommandAndLeavesTheFile) {
-  const std::string description = (dir_.path() / "d.json").string();
-  WriteText(description, R"({"agreement": "new", "ads": [{"url": "u", "seconds": 3}], "rooms": []})");
-  const std::vector<uint8_t> before = FileBytes(path_);
+  const std::string description = dir_.File("d.json");
+  testing::WriteText(description, R"({"agreement": "new", "ads": [{"url": "u", "seconds": 3}], "rooms": []})");
+  const std::vector<uint8_t> before = testing::ReadBytes(path_);
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"accept", path_}, {"create", description, path_}}) {
     SCOPED_TRACE(args.front());
     LockHolder holder(path_, 600s);
     ASSERT_TRUE(holder.ok());
-    const ChildResult r = Tool(args);
+    const testing::ProcessResult r = Tool(args);
     EXPECT_FALSE(r.timed_out);
     EXPECT_TRUE(r.exited && r.exit_code == 1) << r.err;
     EXPECT_THAT(r.err, AllOf(HasSubstr("another program holds a lock on " + path_),
                              HasSubstr("(process " + std::to_string(holder.pid()) + ")"),
                              HasSubstr("not released within 30 s")));
-    EXPECT_EQ(FileBytes(path_), before);
+    EXPECT_EQ(testing::ReadBytes(path_), before);
   }
 }
 
 TEST_F(LockTest, ALockHeldForASecondIsWaitedFor) {
   LockHolder holder(path_, 1s);
   ASSERT_TRUE(holder.ok());
-  const ChildResult r = Tool({"accept", path_});
+  const testing::ProcessResult r = Tool({"accept", path_});
   EXPECT_TRUE(r.exited && r.exit_code == 0) << r.err;
   EXPECT_EQ(ReadCell(path_, "CKSUM", 0, "ReadUser"), jet::Value(true));
 }

@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -76,7 +74,7 @@ Inventory ReadInventory(const std::string& report) {
 
 const Inventory& AccessInventory() {
   static const Inventory inventory = [] {
-    const Outcome o = Jackcess({"check", kEmptyAccessFile, "--system", "--deep"});
+    const ProcessResult o = Jackcess({"check", kEmptyAccessFile, "--system", "--deep"});
     EXPECT_EQ(o.exit_code, 0) << o.out << o.err;
     return ReadInventory(o.out);
   }();
@@ -188,7 +186,7 @@ class CreatedFileTest : public ToolTest, public ::testing::WithParamInterface<Cr
 TEST_P(CreatedFileTest, JackcessSeesWhatAnAccessMadeFileHas) {
   REQUIRE_JACKCESS();
   const std::string file = Create("created", GetParam().description());
-  const Outcome check = Jackcess({"check", file, "--system", "--deep"});
+  const ProcessResult check = Jackcess({"check", file, "--system", "--deep"});
   EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
   const Inventory ours = ReadInventory(check.out);
   const Inventory& access = AccessInventory();
@@ -197,23 +195,23 @@ TEST_P(CreatedFileTest, JackcessSeesWhatAnAccessMadeFileHas) {
   EXPECT_TRUE(ours.problems.empty()) << ::testing::PrintToString(ours.problems);
   EXPECT_EQ(ours.lines, access.lines);
   // Access's 52 rights rows for its own objects, then three for each user table.
-  const Outcome tables = Db({"tables", file});
+  const ProcessResult tables = Db({"tables", file});
   ASSERT_EQ(tables.exit_code, 0) << tables.err;
   EXPECT_EQ(access.ace_rows, 52);
   EXPECT_EQ(ours.ace_rows, 52 + 3 * static_cast<long>(Lines(tables.out).size()));
 
-  const Outcome maps = Jackcess({"maps", file});
+  const ProcessResult maps = Jackcess({"maps", file});
   EXPECT_EQ(maps.exit_code, 0) << maps.out << maps.err;
   EXPECT_NE(maps.out.find("RESULT: OK"), std::string::npos) << maps.out;
   // Our strict reader agrees: every tree, entry and map clean.
-  const Outcome verify = Db({"verify", file});
+  const ProcessResult verify = Db({"verify", file});
   EXPECT_EQ(verify.exit_code, 0) << verify.out << verify.err;
 
   // The other readers still read every table as we do.
   for (const std::string& table : Lines(tables.out)) {
     SCOPED_TRACE(table);
-    const Outcome ours_dump = Db({"dump", file, table});
-    const Outcome oracle_dump = Oracle({file, table});
+    const ProcessResult ours_dump = Db({"dump", file, table});
+    const ProcessResult oracle_dump = Oracle({file, table});
     ASSERT_EQ(ours_dump.exit_code, 0) << ours_dump.err;
     ASSERT_EQ(oracle_dump.exit_code, 0) << oracle_dump.err;
     EXPECT_TRUE(ours_dump.out == oracle_dump.out) << "dumps differ";
@@ -225,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CreatedFileTest, ::testing::ValuesIn(kCreatedCas
 
 // A table as our dump gives it: the rows, each a JSON array.
 std::vector<json> DumpRows(const std::string& file, const std::string& table) {
-  const Outcome dump = Db({"dump", file, table});
+  const ProcessResult dump = Db({"dump", file, table});
   EXPECT_EQ(dump.exit_code, 0) << dump.err;
   std::vector<json> rows;
   const std::vector<std::string> lines = Lines(dump.out);
@@ -303,7 +301,12 @@ TEST_F(ToolTest, CreatedFilesHaveAccesssCatalogRowsRightsAndProperties) {
   auto hex_ucs2 = [](const std::string& text) {
     static const char kDigits[] = "0123456789abcdef";
     std::string h;
-    for (unsigned char c : text) h += {kDigits[c >> 4], kDigits[c & 15], '0', '0'};
+    for (const char ch : text) {
+      const auto c = static_cast<unsigned char>(ch);
+      h += kDigits[c >> 4];
+      h += kDigits[c & 15];
+      h += "00";
+    }
     return h;
   };
   for (const char* value : {"created", "Admin", "Quorvane"}) {
@@ -315,18 +318,18 @@ TEST_F(ToolTest, CreatedFilesHaveAccesssCatalogRowsRightsAndProperties) {
 TEST_F(ToolTest, AFileJackcessEditedReadsTheSameWithOurEngine) {
   REQUIRE_JACKCESS();
   const std::string file = Create("edited", PeopleDescription(20000));
-  const Outcome edit = RunJackcessProgram("EditCreated", {file});
+  const ProcessResult edit = RunJackcessProgram("EditCreated", {file});
   ASSERT_EQ(edit.exit_code, 0) << edit.out << edit.err;
 
-  const Outcome check = Jackcess({"check", file, "--system", "--deep"});
+  const ProcessResult check = Jackcess({"check", file, "--system", "--deep"});
   EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
   EXPECT_NE(check.out.find("INDEX People#2[ByScore](Score:DOUBLE)"), std::string::npos)
       << check.out;
   // The trees Jackcess rewrote, and the index on a double it added, walk clean for us too.
-  const Outcome verify = Db({"verify", file});
+  const ProcessResult verify = Db({"verify", file});
   EXPECT_EQ(verify.exit_code, 0) << verify.out << verify.err;
-  const Outcome ours = Db({"dump", file, "People"});
-  const Outcome oracle = Oracle({file, "People"});
+  const ProcessResult ours = Db({"dump", file, "People"});
+  const ProcessResult oracle = Oracle({file, "People"});
   ASSERT_EQ(ours.exit_code, 0) << ours.err;
   ASSERT_EQ(oracle.exit_code, 0) << oracle.err;
   // The renamed row no longer fits its page: Jackcess moved it and left a redirect at its old

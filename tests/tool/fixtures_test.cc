@@ -48,8 +48,8 @@ TEST(ToolFixtures, TablesAndDumpMatchTheOracle) {
   int tables_compared = 0;
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
-    const Outcome oracle_list = Oracle({file});
-    const Outcome list = Db({"tables", file});
+    const ProcessResult oracle_list = Oracle({file});
+    const ProcessResult list = Db({"tables", file});
     const char* reason = nullptr;
     for (const auto& r : kRefusalReasons) {
       if (file.ends_with(std::string("/") + r.file)) reason = r.reason;
@@ -61,8 +61,10 @@ TEST(ToolFixtures, TablesAndDumpMatchTheOracle) {
       EXPECT_EQ(list.out, "");
       EXPECT_TRUE(list.err.starts_with("quorvane-db: ")) << list.err;
       EXPECT_NE(list.err.find(file), std::string::npos) << list.err;
-      if (reason != nullptr) EXPECT_NE(Lower(list.err).find(reason), std::string::npos) << list.err;
-      const Outcome dump = Db({"dump", file, "Table1"});
+      if (reason != nullptr) {
+        EXPECT_NE(Lower(list.err).find(reason), std::string::npos) << list.err;
+      }
+      const ProcessResult dump = Db({"dump", file, "Table1"});
       EXPECT_EQ(dump.exit_code, 1);
       EXPECT_EQ(dump.out, "");
       continue;
@@ -71,9 +73,9 @@ TEST(ToolFixtures, TablesAndDumpMatchTheOracle) {
     EXPECT_EQ(list.out, oracle_list.out);
     for (const std::string& table : Lines(oracle_list.out)) {
       SCOPED_TRACE(table);
-      const Outcome oracle_dump = Oracle({file, table});
+      const ProcessResult oracle_dump = Oracle({file, table});
       ASSERT_EQ(oracle_dump.exit_code, 0) << oracle_dump.err;
-      const Outcome dump = Db({"dump", file, table});
+      const ProcessResult dump = Db({"dump", file, table});
       ASSERT_EQ(dump.exit_code, 0) << dump.err;
       EXPECT_EQ(dump.out, oracle_dump.out);
       ++tables_compared;
@@ -93,36 +95,36 @@ TEST_F(ToolRefusal, RefusedFixturesAreRefusedByEveryCommand) {
     if (!FileExists(original)) continue;
     // The write is tried on a copy, so that the shared file stays as it is whatever happens.
     const std::string copy = Path(r.file);
-    WriteFile(copy, ReadFile(original));
+    WriteText(copy, ReadText(original));
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"check", original}, {"export", original}, {"accept", copy}, {"reset", copy}}) {
       SCOPED_TRACE(args[0]);
-      const Outcome run = Db(args);
+      const ProcessResult run = Db(args);
       EXPECT_EQ(run.exit_code, 1);
       EXPECT_EQ(run.out, "");
       EXPECT_NE(run.err.find(args[1]), std::string::npos) << run.err;
       EXPECT_NE(Lower(run.err).find(r.reason), std::string::npos) << run.err;
     }
-    EXPECT_EQ(ReadFile(copy), ReadFile(original));
+    EXPECT_EQ(ReadText(copy), ReadText(original));
   }
 }
 
 TEST_F(ToolRefusal, NonDatabasesAreRefusedWithTheFileNamed) {
-  WriteFile(Path("empty.mdb"), "");
-  WriteFile(Path("garbage.mdb"), std::string(8192, '\x5a'));
-  WriteFile(Path("text.mdb"), "Standard Jet DB, but only in words\n");
+  WriteText(Path("empty.mdb"), "");
+  WriteText(Path("garbage.mdb"), std::string(8192, '\x5a'));
+  WriteText(Path("text.mdb"), "Standard Jet DB, but only in words\n");
   std::filesystem::create_directory(Path("folder.mdb"));
   const std::string good = Create("good", R"({"agreement": "a", "ads": [{"url": "u", "seconds": 5}],
                                               "rooms": []})");
-  const std::string bytes = ReadFile(good);
-  WriteFile(Path("truncated.mdb"), bytes.substr(0, std::min<size_t>(bytes.size(), 3000)));
+  const std::string bytes = ReadText(good);
+  WriteText(Path("truncated.mdb"), bytes.substr(0, std::min<size_t>(bytes.size(), 3000)));
   for (const char* name :
        {"empty.mdb", "garbage.mdb", "text.mdb", "folder.mdb", "missing.mdb", "truncated.mdb"}) {
     const std::string path = Path(name);
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"tables", path}, {"dump", path, "ADS"}, {"check", path}, {"export", path}}) {
       SCOPED_TRACE(std::string(name) + " " + args[0]);
-      const Outcome run = Db(args);
+      const ProcessResult run = Db(args);
       EXPECT_EQ(run.exit_code, 1) << run.out;
       EXPECT_EQ(run.out, "");
       EXPECT_TRUE(run.err.starts_with("quorvane-db: ")) << run.err;

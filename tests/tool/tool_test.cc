@@ -85,7 +85,7 @@ TEST_F(ToolCreate, TessalyFormGivesTheThreeTablesAndTheChecksum) {
   // clang-format on
   for (const auto& c : kExpected) {
     SCOPED_TRACE(c.table);
-    const Outcome dump = Db({"dump", mdb, c.table});
+    const ProcessResult dump = Db({"dump", mdb, c.table});
     ASSERT_EQ(dump.exit_code, 0) << dump.err;
     EXPECT_EQ(Lines(dump.out), c.lines);
   }
@@ -156,13 +156,13 @@ TEST_F(ToolCreate, CreatedFilesReadTheSameInTheOracleAndMdbJson) {
                                                         {tessaly, "ADS"},
                                                         {tessaly, "ROOMS"}}) {
     SCOPED_TRACE(table);
-    const Outcome oracle = Oracle({mdb, table});
+    const ProcessResult oracle = Oracle({mdb, table});
     ASSERT_EQ(oracle.exit_code, 0) << oracle.err;
     EXPECT_EQ(Db({"dump", mdb, table}).out, oracle.out);
 
     // mdb-json leaves Nulls out, writes yes/no as 1/0, currency as a number and dates in the
     // form asked for; everything else must be the oracle's value.
-    const Outcome mdb_json = RunProcess({"mdb-json", "-T", "%Y-%m-%dT%H:%M:%S", mdb, table});
+    const ProcessResult mdb_json = RunProcess({"mdb-json", "-T", "%Y-%m-%dT%H:%M:%S", mdb, table});
     ASSERT_EQ(mdb_json.exit_code, 0) << mdb_json.err;
     const std::vector<std::string> oracle_lines = Lines(oracle.out);
     const std::vector<std::string> json_lines = Lines(mdb_json.out);
@@ -245,33 +245,33 @@ TEST_F(ToolCreate, RefusesDescriptionsThatDoNotFit) {
   // clang-format on
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    WriteFile(Path("bad.json"), c.description);
-    const Outcome run = Db({"create", Path("bad.json"), Path("bad.mdb")});
+    WriteText(Path("bad.json"), c.description);
+    const ProcessResult run = Db({"create", Path("bad.json"), Path("bad.mdb")});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_TRUE(run.err.starts_with("quorvane-db: " + Path("bad.json") + ": ")) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_FALSE(FileExists(Path("bad.mdb")));
   }
-  const Outcome missing = Db({"create", Path("none.json"), Path("x.mdb")});
+  const ProcessResult missing = Db({"create", Path("none.json"), Path("x.mdb")});
   EXPECT_EQ(missing.exit_code, 1);
   EXPECT_NE(missing.err.find(Path("none.json")), std::string::npos) << missing.err;
-  WriteFile(Path("ok.json"), Tessaly().dump());
-  const Outcome no_folder = Db({"create", Path("ok.json"), Path("no/such/folder/x.mdb")});
+  WriteText(Path("ok.json"), Tessaly().dump());
+  const ProcessResult no_folder = Db({"create", Path("ok.json"), Path("no/such/folder/x.mdb")});
   EXPECT_EQ(no_folder.exit_code, 1);
   EXPECT_NE(no_folder.err.find(Path("no/such/folder/x.mdb")), std::string::npos) << no_folder.err;
 }
 
 TEST_F(ToolCreate, ReplacesAnExistingFileWhole) {
   const std::string mdb = Create("db", EveryType().dump());
-  WriteFile(Path("db.json"), Tessaly().dump());
+  WriteText(Path("db.json"), Tessaly().dump());
   ASSERT_EQ(Db({"create", Path("db.json"), mdb}).exit_code, 0);
   EXPECT_EQ(Db({"tables", mdb}).out, "CKSUM\nADS\nROOMS\n");
   // A description that does not fit leaves the existing file as it was.
-  const std::string before = ReadFile(mdb);
-  WriteFile(Path("bad.json"),
+  const std::string before = ReadText(mdb);
+  WriteText(Path("bad.json"),
             R"({"agreement": "a", "ads": [{"url": 5, "seconds": 1}], "rooms": []})");
   EXPECT_EQ(Db({"create", Path("bad.json"), mdb}).exit_code, 1);
-  EXPECT_EQ(ReadFile(mdb), before);
+  EXPECT_EQ(ReadText(mdb), before);
 }
 
 // The program and accept follow a link to the database; create keeps it and replaces what it
@@ -279,8 +279,8 @@ TEST_F(ToolCreate, ReplacesAnExistingFileWhole) {
 TEST_F(ToolCreate, ThroughALinkKeepsTheLinkAndReplacesItsTarget) {
   const std::string real = Create("real", EveryType().dump());
   ASSERT_EQ(::symlink("real.mdb", Path("Tessaly.mdb").c_str()), 0);
-  WriteFile(Path("db.json"), Tessaly().dump());
-  const Outcome created = Db({"create", Path("db.json"), Path("Tessaly.mdb")});
+  WriteText(Path("db.json"), Tessaly().dump());
+  const ProcessResult created = Db({"create", Path("db.json"), Path("Tessaly.mdb")});
   ASSERT_EQ(created.exit_code, 0) << created.err;
   struct stat st;
   ASSERT_EQ(::lstat(Path("Tessaly.mdb").c_str(), &st), 0);
@@ -303,20 +303,20 @@ TEST_F(ToolExport, GivesBackTheDescriptionAndIsAFixedPoint) {
   for (const json& d : {Tessaly(), broken}) {
     SCOPED_TRACE(d.dump());
     const std::string mdb = Create("first", d.dump());
-    const Outcome first = Db({"export", mdb});
+    const ProcessResult first = Db({"export", mdb});
     ASSERT_EQ(first.exit_code, 0) << first.err;
     EXPECT_EQ(first.err, "");
     EXPECT_EQ(json::parse(first.out), d);
     const std::string again = Create("second", first.out);
     EXPECT_EQ(Db({"export", again}).out, first.out);
-    EXPECT_EQ(ReadFile(again).size(), ReadFile(mdb).size());
+    EXPECT_EQ(ReadText(again).size(), ReadText(mdb).size());
   }
 }
 
 TEST_F(ToolExport, LeavesOutAChecksumThatFollowsTheAds) {
   json d = Tessaly();
   d["checksum"] = Checksum(2);
-  const Outcome run = Db({"export", Create("db", d.dump())});
+  const ProcessResult run = Db({"export", Create("db", d.dump())});
   EXPECT_FALSE(json::parse(run.out).contains("checksum")) << run.out;
 }
 
@@ -326,7 +326,7 @@ TEST_F(ToolExport, ExportsWhatAnIncompleteFileHasWithWarnings) {
                     R"([["x", "Agree"], ["y", "Second"]])"),
               Table("ADS", Cols({{"AdURL", "text"}, {"TimeInterval", "text"}, {"Extra", "long"}}),
                     R"([["a", "10", 1], ["b", "2.5", 2]])")});
-  const Outcome run = Db({"export", Create("db", d.dump())});
+  const ProcessResult run = Db({"export", Create("db", d.dump())});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   const json expected = J(R"({"agreement": "Agree", "accepted": false, "checksum": "x",
                                "ads": [{"url": "a", "seconds": 10}, {"url": "b", "seconds": "2.5"}],
@@ -347,7 +347,7 @@ class ToolCheck : public ToolTest {};
 
 TEST_F(ToolCheck, SaysOkOnAGoodDatabase) {
   const std::string mdb = Create("good", Tessaly().dump());
-  const Outcome run = Db({"check", mdb});
+  const ProcessResult run = Db({"check", mdb});
   EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
   EXPECT_EQ(run.out, mdb + ": OK, the program will run on it (2 ads, 2 rooms)\n");
 }
@@ -413,7 +413,7 @@ TEST_F(ToolCheck, NamesEveryProblemOnItsOwnLine) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     const std::string mdb = Create("db", c.description.dump());
-    const Outcome run = Db({"check", mdb});
+    const ProcessResult run = Db({"check", mdb});
     if (c.problems.empty()) {
       EXPECT_EQ(run.exit_code, 0) << run.out;
       continue;
@@ -442,10 +442,10 @@ TEST_F(ToolAccept, ChangesOneByteAndResetRestoresIt) {
   d["rooms"] = json::array();
   for (int i = 0; i < 2000; ++i) d["rooms"].push_back(J(R"({"name": "room", "url": "u"})"));
   const std::string mdb = Create("db", d.dump());
-  const std::string before = ReadFile(mdb);
+  const std::string before = ReadText(mdb);
 
   ASSERT_EQ(Db({"accept", mdb}).exit_code, 0);
-  const std::string accepted = ReadFile(mdb);
+  const std::string accepted = ReadText(mdb);
   ASSERT_EQ(accepted.size(), before.size());
   EXPECT_EQ(Differences(before, accepted).size(), 1u);
   EXPECT_NE(Db({"dump", mdb, "CKSUM"}).out.find("\",true,\""), std::string::npos);
@@ -453,9 +453,9 @@ TEST_F(ToolAccept, ChangesOneByteAndResetRestoresIt) {
   EXPECT_EQ(Db({"check", mdb}).exit_code, 0);
 
   ASSERT_EQ(Db({"accept", mdb}).exit_code, 0);
-  EXPECT_EQ(ReadFile(mdb), accepted);
+  EXPECT_EQ(ReadText(mdb), accepted);
   ASSERT_EQ(Db({"reset", mdb}).exit_code, 0);
-  EXPECT_EQ(ReadFile(mdb), before);
+  EXPECT_EQ(ReadText(mdb), before);
 }
 
 TEST_F(ToolAccept, FailsWithoutAFirstRowOrAFlag) {
@@ -469,14 +469,14 @@ TEST_F(ToolAccept, FailsWithoutAFirstRowOrAFlag) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     const std::string mdb = Create("db", c.description.dump());
-    const std::string before = ReadFile(mdb);
+    const std::string before = ReadText(mdb);
     for (const char* command : {"accept", "reset"}) {
-      const Outcome run = Db({command, mdb});
+      const ProcessResult run = Db({command, mdb});
       EXPECT_EQ(run.exit_code, 1);
       EXPECT_NE(run.err.find(mdb), std::string::npos) << run.err;
       EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
-    EXPECT_EQ(ReadFile(mdb), before);
+    EXPECT_EQ(ReadText(mdb), before);
   }
 }
 
@@ -498,10 +498,12 @@ TEST(ToolChecksum, PrintsTheStoredTextOrRefuses) {
   // clang-format on
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.arg);
-    const Outcome run = Db({"checksum", c.arg});
+    const ProcessResult run = Db({"checksum", c.arg});
     EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
     EXPECT_EQ(run.out, c.out);
-    if (c.exit_code != 0) EXPECT_TRUE(run.err.starts_with("quorvane-db")) << run.err;
+    if (c.exit_code != 0) {
+      EXPECT_TRUE(run.err.starts_with("quorvane-db")) << run.err;
+    }
   }
   EXPECT_TRUE(std::regex_match(Checksum(3), std::regex(R"(-?0\.\d+|-?\d\.\d+E-\d+)")))
       << Checksum(3);
@@ -516,24 +518,24 @@ TEST(ToolCommandLine, UsageErrorsExitTwoAndHelpExitsZero) {
   // clang-format on
   for (const auto& args : kUsageErrors) {
     SCOPED_TRACE(::testing::PrintToString(args));
-    const Outcome run = Db(args);
+    const ProcessResult run = Db(args);
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(run.err.starts_with("quorvane-db")) << run.err;
     EXPECT_NE(run.err.find("--help"), std::string::npos) << run.err;
   }
   // After "--" a name that starts with "-" is a file, not an option.
-  const Outcome dashed = Db({"check", "--", "-no-such.mdb"});
+  const ProcessResult dashed = Db({"check", "--", "-no-such.mdb"});
   EXPECT_EQ(dashed.exit_code, 1) << dashed.err;
   EXPECT_NE(dashed.err.find("-no-such.mdb"), std::string::npos) << dashed.err;
 
-  const Outcome help = Db({"--help"});
+  const ProcessResult help = Db({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   for (const char* command :
        {"create", "export", "check", "tables", "dump", "checksum", "accept", "reset"}) {
     SCOPED_TRACE(command);
     EXPECT_NE(help.out.find(std::string("  ") + command + " "), std::string::npos);
-    const Outcome run = Db({command, "--help"});
+    const ProcessResult run = Db({command, "--help"});
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_TRUE(run.out.starts_with(std::string("Usage: quorvane-db ") + command + " ")) << run.out;
   }
@@ -545,11 +547,11 @@ class ToolSample : public ToolTest {};
 
 TEST_F(ToolSample, SampleDescriptionMakesADatabaseTheProgramRunsOn) {
   const std::string demo = std::string(QUORVANE_SOURCE_DIR) + "/data/demo";
-  std::string text = ReadFile(std::string(QUORVANE_SOURCE_DIR) + "/data/sample-database.json");
+  std::string text = ReadText(std::string(QUORVANE_SOURCE_DIR) + "/data/sample-database.json");
   ASSERT_FALSE(text.empty());
   for (size_t at; (at = text.find("@DEMO@")) != std::string::npos;) text.replace(at, 6, demo);
   const std::string mdb = Create("sample", text);
-  const Outcome check = Db({"check", mdb});
+  const ProcessResult check = Db({"check", mdb});
   EXPECT_EQ(check.exit_code, 0) << check.out;
   // Every page the sample points at ships with the project.
   const json sample = json::parse(text);

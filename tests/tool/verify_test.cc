@@ -16,6 +16,7 @@
 #include "core/data/jet/table_definition.h"
 #include "index_damages.h"
 #include "process.h"
+#include "tests/support/status.h"
 
 namespace quorvane::db::testing {
 namespace {
@@ -45,12 +46,12 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 // Both readers' verdicts on a file that must be clean.
 void ExpectCleanForBoth(const std::string& mdb) {
-  const Outcome ours = Db({"verify", mdb});
+  const ProcessResult ours = Db({"verify", mdb});
   EXPECT_EQ(ours.exit_code, 0) << ours.out << ours.err;
   EXPECT_TRUE(ours.out.starts_with(mdb + ": OK, ")) << ours.out;
-  const Outcome check = Jackcess({"check", mdb, "--system"});
+  const ProcessResult check = Jackcess({"check", mdb, "--system"});
   EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
-  const Outcome maps = Jackcess({"maps", mdb});
+  const ProcessResult maps = Jackcess({"maps", mdb});
   EXPECT_EQ(maps.exit_code, 0) << maps.out << maps.err;
 }
 
@@ -68,7 +69,7 @@ TEST_F(ToolVerify, AccessFixturesAreCleanForBothReaders) {
     SCOPED_TRACE(mdb);
     // Jet 3 and password-protected files are refused as every other command refuses them.
     if (mdb.ends_with("v1997-test.mdb") || mdb.ends_with("v2000-with-password.mdb")) {
-      const Outcome refused = Db({"verify", mdb});
+      const ProcessResult refused = Db({"verify", mdb});
       EXPECT_EQ(refused.exit_code, 1);
       EXPECT_NE(refused.err.find(mdb), std::string::npos) << refused.err;
       continue;
@@ -108,7 +109,7 @@ TEST_F(ToolVerify, CreatedFilesAreCleanForBothReaders) {
            {"url": "https://ads.example.com/summer.html", "seconds": 8}],
    "rooms": [{"name": "The Lobby", "url": "https://chat.example.com/lobby"},
              {"name": "Reading Garden", "url": "https://chat.example.com/garden"}]})";
-  const std::string sample = ReadFile(QUORVANE_SOURCE_DIR "/data/sample-database.json");
+  const std::string sample = ReadText(QUORVANE_SOURCE_DIR "/data/sample-database.json");
   // A text index over 100 000 rows takes a tree of several levels; non-Latin-1 names too.
   json indexed = json::parse(R"({"tables": [{"name": "Rooms", "columns": [
       {"name": "Name", "type": "text", "size": 60}, {"name": "N", "type": "long"}],
@@ -144,7 +145,7 @@ TEST_F(ToolVerify, EachIndexDamageIsFoundByBothReaders) {
     const std::string mdb = Path("damaged.mdb");
     WriteBytes(mdb, bytes);
 
-    const Outcome ours = Db({"verify", mdb});
+    const ProcessResult ours = Db({"verify", mdb});
     EXPECT_EQ(ours.exit_code, 1) << ours.out << ours.err;
     EXPECT_NE(ours.out.find(mdb + ": "), std::string::npos) << ours.out;
     EXPECT_NE(ours.out.find(d.finding), std::string::npos) << ours.out;
@@ -156,8 +157,8 @@ TEST_F(ToolVerify, EachIndexDamageIsFoundByBothReaders) {
 
     // jackcess-check reports it as a problem (exit 1) or cannot open the file at all (exit
     // 2: a damaged catalog index); page bookkeeping is its `maps` mode.
-    const Outcome check = Jackcess({"check", mdb, "--system"});
-    const Outcome maps = Jackcess({"maps", mdb});
+    const ProcessResult check = Jackcess({"check", mdb, "--system"});
+    const ProcessResult maps = Jackcess({"maps", mdb});
     EXPECT_TRUE(check.exit_code == 1 || check.exit_code == 2 || maps.exit_code == 1)
         << check.out << check.err << maps.out;
   }
@@ -167,8 +168,8 @@ TEST_F(ToolVerify, CheckReportsVerifyFindingsForTheProgramsTables) {
   const std::string mdb = Create("db", R"({"agreement": "A", "accepted": false,
       "ads": [{"url": "u", "seconds": 3}], "rooms": [{"name": "n", "url": "u"}]})");
   jet::Table rooms, cksum;
-  ASSERT_TRUE(jet::ReadTable(mdb, "ROOMS", &rooms).ok());
-  ASSERT_TRUE(jet::ReadTable(mdb, "CKSUM", &cksum).ok());
+  ASSERT_OK(jet::ReadTable(mdb, "ROOMS", &rooms));
+  ASSERT_OK(jet::ReadTable(mdb, "CKSUM", &cksum));
   // ROOMS's free-space map pointer now names CKSUM's owned-pages map: a page of CKSUM is
   // listed as one where ROOMS may put rows. Reading ROOMS does not use that map.
   std::vector<uint8_t> bytes = ReadBytes(mdb);
@@ -178,7 +179,7 @@ TEST_F(ToolVerify, CheckReportsVerifyFindingsForTheProgramsTables) {
               bytes.begin() + static_cast<ptrdiff_t>(rooms_tdef + jet::kTdefFreeMapOffset));
   WriteBytes(mdb, bytes);
 
-  const Outcome check = Db({"check", mdb});
+  const ProcessResult check = Db({"check", mdb});
   EXPECT_EQ(check.exit_code, 1);
   const std::vector<std::string> lines = Lines(check.out);
   ASSERT_EQ(lines.size(), 2u) << check.out;
@@ -188,7 +189,7 @@ TEST_F(ToolVerify, CheckReportsVerifyFindingsForTheProgramsTables) {
                          "does not"))
       << lines[0];
   EXPECT_EQ(lines[1], mdb + ": damaged" + Advice(mdb));
-  const Outcome verify = Db({"verify", mdb});
+  const ProcessResult verify = Db({"verify", mdb});
   EXPECT_EQ(verify.exit_code, 1);
   EXPECT_EQ(Lines(verify.out)[0], mdb + ": " + lines[0]);
 }
@@ -196,7 +197,7 @@ TEST_F(ToolVerify, CheckReportsVerifyFindingsForTheProgramsTables) {
 TEST_F(ToolVerify, SaysOkWithWhatItRead) {
   const std::string mdb = Create("db", R"({"agreement": "A", "accepted": false,
       "ads": [{"url": "u", "seconds": 3}], "rooms": []})");
-  const Outcome run = Db({"verify", mdb});
+  const ProcessResult run = Db({"verify", mdb});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(run.out.starts_with(mdb + ": OK, ")) << run.out;
@@ -212,11 +213,11 @@ namespace {
 // The root of index `name` of table `table` in `mdb`, read with the engine's own reader.
 uint32_t IndexRoot(const std::string& mdb, const std::string& table, const std::string& name) {
   jet::Table t;
-  EXPECT_TRUE(jet::ReadTable(mdb, table, &t).ok());
+  EXPECT_OK(jet::ReadTable(mdb, table, &t));
   jet::DatabaseFile db;
-  EXPECT_TRUE(jet::OpenDatabaseFile(jet::Env::Default(), mdb, &db).ok());
+  EXPECT_OK(jet::OpenDatabaseFile(jet::Env::Default(), mdb, &db));
   jet::TableDefinition d;
-  EXPECT_TRUE(jet::ReadTableDefinition(*db.pages, t.definition_page, &d).ok());
+  EXPECT_OK(jet::ReadTableDefinition(*db.pages, t.definition_page, &d));
   for (const jet::LogicalIndex& l : d.logical_indexes) {
     if (l.name == name) return d.real_indexes.at(l.real_index).root_page;
   }
@@ -269,11 +270,11 @@ TEST_F(ToolVerify, NodePageDamageInACreatedTreeIsFoundByBothReaders) {
     bytes[c.offset] = c.value;
     if (c.value == 0) std::fill_n(bytes.begin() + static_cast<ptrdiff_t>(c.offset), 4, 0);
     WriteBytes(mdb, bytes);
-    const Outcome ours = Db({"verify", mdb});
+    const ProcessResult ours = Db({"verify", mdb});
     EXPECT_EQ(ours.exit_code, 1);
     EXPECT_NE(ours.out.find("table Rooms, index ByName, " + c.finding), std::string::npos)
         << ours.out;
-    const Outcome check = Jackcess({"check", mdb});
+    const ProcessResult check = Jackcess({"check", mdb});
     EXPECT_EQ(check.exit_code, 1) << check.out << check.err;
   }
 }
@@ -284,14 +285,14 @@ TEST_F(ToolVerify, DecimalIndexesAreComparedByBothReaders) {
   REQUIRE_JACKCESS();
   const std::string mdb = Create("decimals", R"({"tables": [{"name": "Rooms", "columns": [
       {"name": "Name", "type": "text", "size": 60}], "rows": [["Hall"]]}]})");
-  const Outcome add = RunJackcessProgram("AddDecimals", {mdb});
+  const ProcessResult add = RunJackcessProgram("AddDecimals", {mdb});
   ASSERT_EQ(add.exit_code, 0) << add.out << add.err;
-  const Outcome check = Jackcess({"check", mdb});
+  const ProcessResult check = Jackcess({"check", mdb});
   EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
   for (const char* index : {"[ByPrice](Price:NUMERIC)", "[ByWhole](Whole:NUMERIC)"}) {
     EXPECT_NE(check.out.find(index), std::string::npos) << check.out;
   }
-  const Outcome verify = Db({"verify", mdb});
+  const ProcessResult verify = Db({"verify", mdb});
   EXPECT_EQ(verify.exit_code, 0) << verify.out << verify.err;
   EXPECT_EQ(verify.err, "");
 
@@ -320,13 +321,13 @@ TEST_F(ToolVerify, DecimalIndexesAreComparedByBothReaders) {
     bytes[offset] ^= 0x01;
     const std::string damaged = Path("damaged-decimal.mdb");
     WriteBytes(damaged, bytes);
-    const Outcome ours = Db({"verify", damaged});
+    const ProcessResult ours = Db({"verify", damaged});
     EXPECT_EQ(ours.exit_code, 1) << ours.out << ours.err;
     EXPECT_NE(ours.out.find("table Amounts, index " + index + ", page " + std::to_string(leaf) +
                             ": the entry for row "),
               std::string::npos)
         << ours.out;
-    const Outcome theirs = Jackcess({"check", damaged});
+    const ProcessResult theirs = Jackcess({"check", damaged});
     EXPECT_EQ(theirs.exit_code, 1) << theirs.out << theirs.err;
   }
 }

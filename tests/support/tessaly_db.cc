@@ -1,10 +1,6 @@
-#include "tests/core/test_database.h"
+#include "tests/support/tessaly_db.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <fstream>
-#include <iterator>
 
 #include "core/main_window/checksum.h"
 
@@ -12,17 +8,6 @@ namespace quorvane::testing {
 
 std::string ValidChecksum(int64_t ad_count) {
   return main_window::ChecksumForAdCount(ad_count).value_or("no checksum");
-}
-
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quorvane-core-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed for " << pattern;
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
 }
 
 std::vector<jet::TableSpec> TessalyTables(const TessalyRows& rows) {
@@ -34,7 +19,7 @@ std::vector<jet::TableSpec> TessalyTables(const TessalyRows& rows) {
         {"UserAgree", ColumnType::kMemo, 0}},
        rows.cksum},
       {"ADS",
-       {{"AdURL", ColumnType::kText, 255}, {"TimeInterval", ColumnType::kLong, 0}},
+       {{"AdURL", ColumnType::kText, 255}, {"TimeInterval", rows.interval_type, 50}},
        rows.ads},
       {"ROOMS",
        {{"RoomName", ColumnType::kText, 100}, {"RoomURL", ColumnType::kText, 255}},
@@ -49,11 +34,6 @@ void CreateDatabaseOrFail(const std::string& path, const std::vector<jet::TableS
 
 void CreateTessaly(const std::string& path, const TessalyRows& rows) {
   CreateDatabaseOrFail(path, TessalyTables(rows));
-}
-
-std::vector<uint8_t> FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 jet::Value ReadCell(const std::string& path, const std::string& table, size_t row,
