@@ -396,7 +396,7 @@ TEST(Damage, LongValuesAreBoundedByTheirData) {
     {"chain to a missing row", "does not exist",
      LongValue(0x00, 1000, kLval << 8), {Concat({Le32(kLval << 8 | 9), chunk})}},
     {"unknown kind", "unknown kind",
-     LongValue(0x20, 10, kLval << 8), {chunk}},
+     LongValue(0xC0, 10, kLval << 8), {chunk}},
     {"header cut short", "shorter than its 12-byte header",
      B({1, 2, 3}), {}},
   };

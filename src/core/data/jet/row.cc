@@ -367,8 +367,8 @@ Status RowDecoder::DecodeLongValue(const Column& c, std::span<const uint8_t> fie
   if (field.size() < kLongValueHeaderSize) {
     return Status::Corruption("long value is shorter than its 12-byte header");
   }
-  const uint8_t kind = field[3];
-  const size_t length = LoadU32(field.data()) & 0x00FFFFFFu;
+  const uint32_t kind = LoadU32(field.data()) & kLongValueKindMask;
+  const size_t length = LoadU32(field.data()) & kLongValueLengthMask;
   const uint32_t pointer = LoadU32(field.data() + kLongValuePointerOffset);
   if (kind == kLongValueInline) {
     if (length > field.size() - kLongValueHeaderSize) {
@@ -379,7 +379,7 @@ Status RowDecoder::DecodeLongValue(const Column& c, std::span<const uint8_t> fie
     return Status::Ok();
   }
   if (kind != kLongValueSingle && kind != kLongValueChain) {
-    return Status::Corruption("long value of unknown kind " + std::to_string(kind));
+    return Status::Corruption("long value of unknown kind " + std::to_string(kind >> 24));
   }
   // Long-value rows live on data pages (normally marked LVAL); the chain is bounded by the
   // bytes it claims, each link adding at least one, and by a hop limit.
