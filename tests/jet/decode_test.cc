@@ -231,8 +231,7 @@ TEST(Scan, MovedRowIsYieldedAtItsOwnSlotOnceAndDeletedRowsAreSkipped) {
   env.PutFile(kPath, b.Build());
   std::unique_ptr<File> file;
   ASSERT_OK(env.OpenForRead(kPath, &file));
-  std::unique_ptr<PageFile> pages;
-  ASSERT_OK(PageFile::Open(file.get(), b.page_count() * kPageSize, &pages));
+  const std::unique_ptr<PageFile> pages = PageFile::Open(file.get(), b.page_count() * kPageSize);
   LocatedRow row;
   ASSERT_OK(LocateRow(*pages, tdef, {kPageA, 1}, &row));
   EXPECT_TRUE(row.was_moved);

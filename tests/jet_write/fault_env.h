@@ -35,7 +35,10 @@ class FaultEnv : public Env {
     message_[static_cast<int>(op)] = std::move(message);
   }
   bool failing(Op op) const { return fail_[static_cast<int>(op)]; }
-  Status Error(Op op) const { return Status::IOError(message_[static_cast<int>(op)]); }
+  // Names the file, as every Env's errors do.
+  Status Error(Op op, const std::string& path) const {
+    return Status::IOError(path + ": " + message_[static_cast<int>(op)]);
+  }
   // Runs `step` once, just before the next `op` (kLock, kWrite or kSync) of a file this Env
   // opened: the moment another program would act in a race.
   void Before(Op op, std::function<void()> step) { before_[op] = std::move(step); }
@@ -53,14 +56,14 @@ class FaultEnv : public Env {
   Status OpenForWrite(const std::string& path, std::unique_ptr<File>* out) override;
   Status CreateNew(const std::string& path, std::unique_ptr<File>* out) override;
   Status Rename(const std::string& from, const std::string& to) override {
-    return failing(Op::kRename) ? Error(Op::kRename) : base_.Rename(from, to);
+    return failing(Op::kRename) ? Error(Op::kRename, from) : base_.Rename(from, to);
   }
   Status ResolveLink(const std::string& path, std::string* target) override {
     return base_.ResolveLink(path, target);
   }
   Status Remove(const std::string& path) override { return base_.Remove(path); }
   Status SyncDirectory(const std::string& dir) override {
-    return failing(Op::kSyncDir) ? Error(Op::kSyncDir) : base_.SyncDirectory(dir);
+    return failing(Op::kSyncDir) ? Error(Op::kSyncDir, dir) : base_.SyncDirectory(dir);
   }
 
  private:

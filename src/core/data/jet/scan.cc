@@ -176,7 +176,10 @@ Status ListUserTables(const std::string& path, std::vector<std::string>* names, 
   DatabaseFile db;
   std::vector<CatalogEntry> catalog;
   Status s = OpenAndReadCatalog(env, path, &db, &catalog);
-  if (!s.ok()) return s.WithContext("Cannot list the tables of " + path);
+  if (!s.ok()) {
+    return s.WithContext(s.names_file() ? std::string("Cannot list the tables")
+                                        : "Cannot list the tables of " + path);
+  }
   names->clear();
   for (const CatalogEntry& entry : catalog) {
     if (entry.is_user_table()) names->push_back(entry.name);
@@ -187,17 +190,19 @@ Status ListUserTables(const std::string& path, std::vector<std::string>* names, 
 namespace {
 
 // Opens the file, finds table `name` in the catalog and reads its definition: the steps that
-// every whole-table read shares. `context` is put in front of any failure.
+// every whole-table read shares. `context` and the file are put in front of any failure.
 Status OpenTable(Env& env, const std::string& path, std::string_view name,
                  const std::string& context, DatabaseFile* db, std::string* catalog_name,
                  TableDefinition* definition) {
   std::vector<CatalogEntry> catalog;
   Status s = OpenAndReadCatalog(env, path, db, &catalog);
-  if (!s.ok()) return s.WithContext(context);
+  if (!s.ok()) return s.WithContext(context, path);
   const CatalogEntry* entry = FindTable(catalog, name);
-  if (entry == nullptr) return Status::NotFound(context + ": the database has no such table");
+  if (entry == nullptr) {
+    return Status::NotFound(context + " in " + path + ": the database has no such table");
+  }
   s = ReadTableDefinition(*db->pages, entry->definition_page(), definition);
-  if (!s.ok()) return s.WithContext(context);
+  if (!s.ok()) return s.WithContext(context, path);
   *catalog_name = entry->name;
   return Status::Ok();
 }
@@ -205,14 +210,14 @@ Status OpenTable(Env& env, const std::string& path, std::string_view name,
 }  // namespace
 
 Status ReadTable(const std::string& path, std::string_view name, Table* out, Env& env) {
-  const std::string context = "Cannot open table " + std::string(name) + " in " + path;
+  const std::string context = "Cannot open table " + std::string(name);
   DatabaseFile db;
   Table table;
   TableDefinition definition;
   Status s = OpenTable(env, path, name, context, &db, &table.name, &definition);
   if (!s.ok()) return s;
   s = ScanTable(*db.pages, definition, &table);
-  if (!s.ok()) return s.WithContext(context);
+  if (!s.ok()) return s.WithContext(context, path);
   table.definition_page = definition.page;
   *out = std::move(table);
   return Status::Ok();
@@ -221,7 +226,7 @@ Status ReadTable(const std::string& path, std::string_view name, Table* out, Env
 Status VisitTable(const std::string& path, std::string_view name,
                   const std::function<void(const std::vector<Column>&)>& on_columns,
                   const std::function<void(std::span<const Value>)>& on_row, Env& env) {
-  const std::string context = "Cannot open table " + std::string(name) + " in " + path;
+  const std::string context = "Cannot open table " + std::string(name);
   DatabaseFile db;
   std::string catalog_name;
   TableDefinition definition;
@@ -230,7 +235,7 @@ Status VisitTable(const std::string& path, std::string_view name,
   on_columns(definition.columns);
   ValuesSink sink(on_row, definition.columns.size());
   s = Scan(*db.pages, definition, sink);
-  if (!s.ok()) return s.WithContext(context);
+  if (!s.ok()) return s.WithContext(context, path);
   return Status::Ok();
 }
 
