@@ -203,7 +203,6 @@ Status FollowMovedRow(PageFile& pages, uint32_t tdef_page, uint32_t page_number,
     return Status::Corruption(Where(target_page, target_slot) + " is empty");
   }
   out->data_page = target_page;
-  out->data_slot = target_slot;
   out->start = e.start;
   out->bytes = page.bytes().subspan(e.start, e.end - e.start);
   out->page = std::move(page);
@@ -231,7 +230,6 @@ Status LocateRow(PageFile& pages, uint32_t tdef_page, RowLocation location, Loca
     return FollowMovedRow(pages, tdef_page, location.page, location.slot, bytes, out);
   }
   out->data_page = location.page;
-  out->data_slot = location.slot;
   out->start = e.start;
   out->bytes = bytes;
   out->page = std::move(page);

@@ -67,7 +67,6 @@ inline Status ReadRowEntry(std::span<const uint8_t> page, uint32_t page_number, 
 struct LocatedRow {
   Page page;                      // holds the bytes below alive
   uint32_t data_page = 0;         // where the decoded bytes lie (redirect target if moved)
-  uint16_t data_slot = 0;
   uint16_t start = 0;             // offset of the row inside data_page
   std::span<const uint8_t> bytes; // the row's bytes
   bool was_moved = false;

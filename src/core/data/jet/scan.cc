@@ -108,21 +108,6 @@ class SnapshotSink {
   size_t columns_;
 };
 
-class VisitorSink {
- public:
-  VisitorSink(const RowVisitor& visit, size_t columns) : visit_(visit), row_(columns) {}
-  void Begin(size_t) {}
-  Value* Prepare() { return row_.data(); }
-  void Abort() {}
-  Status Commit(RowLocation location, std::span<const uint8_t> row) {
-    return visit_(location, RowFingerprint(row), std::span<const Value>(row_));
-  }
-
- private:
-  const RowVisitor& visit_;
-  std::vector<Value> row_;  // reused: its strings keep their capacity from row to row
-};
-
 // VisitTable's: only the values, straight to the caller (no fingerprint, which nothing that
 // visits needs, and no second callback layer).
 class ValuesSink {
@@ -139,7 +124,7 @@ class ValuesSink {
 
  private:
   const std::function<void(std::span<const Value>)>& on_row_;
-  std::vector<Value> row_;  // reused, as VisitorSink's
+  std::vector<Value> row_;  // reused: its strings keep their capacity from row to row
 };
 
 }  // namespace
@@ -150,12 +135,6 @@ Status ScanTable(PageFile& pages, const TableDefinition& definition, Table* out)
   out->locations.clear();
   out->fingerprints.clear();
   SnapshotSink sink(out, definition.columns.size());
-  return Scan(pages, definition, sink);
-}
-
-Status ScanTableRows(PageFile& pages, const TableDefinition& definition,
-                     const RowVisitor& visit) {
-  VisitorSink sink(visit, definition.columns.size());
   return Scan(pages, definition, sink);
 }
 

@@ -54,8 +54,8 @@ inline void AppendScalar(uint32_t c, std::string* out) {
   }
 }
 
-}  // namespace
-
+// Appends one UTF-16 code unit sequence element; `pending_high` carries a high surrogate
+// between calls (0 = none). Call FlushSurrogate at the end.
 void AppendCodeUnit(uint16_t unit, uint16_t* pending_high, std::string* out) {
   if (*pending_high != 0) {
     if (unit >= 0xDC00 && unit <= 0xDFFF) {
@@ -82,6 +82,7 @@ void FlushSurrogate(uint16_t* pending_high, std::string* out) {
   }
 }
 
+// Appends UTF-16LE code units (odd trailing byte dropped) to *out.
 void AppendUtf16Le(std::span<const uint8_t> bytes, std::string* out) {
   const size_t units = bytes.size() / 2;
   const uint8_t* p = bytes.data();
@@ -148,6 +149,8 @@ void AppendUtf16Le(std::span<const uint8_t> bytes, std::string* out) {
     }
   }
 }
+
+}  // namespace
 
 void AppendStoredText(std::span<const uint8_t> bytes, std::string* out) {
   const size_t n = bytes.size();

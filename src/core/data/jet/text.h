@@ -13,12 +13,4 @@ namespace quorvane::jet {
 // Appends the text stored in `bytes` (a text or memo value as stored) to *out.
 void AppendStoredText(std::span<const uint8_t> bytes, std::string* out);
 
-// Appends UTF-16LE code units (odd trailing byte dropped) to *out.
-void AppendUtf16Le(std::span<const uint8_t> bytes, std::string* out);
-
-// Appends one UTF-16 code unit sequence element; `pending_high` carries a high surrogate
-// between calls (0 = none). Call FlushSurrogate at the end.
-void AppendCodeUnit(uint16_t unit, uint16_t* pending_high, std::string* out);
-void FlushSurrogate(uint16_t* pending_high, std::string* out);
-
 }  // namespace quorvane::jet
