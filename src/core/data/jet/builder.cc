@@ -147,26 +147,6 @@ void AddSystemIndexes(TableLayout* t, std::initializer_list<SystemIndex> indexes
   }
 }
 
-size_t FixedSize(ColumnType type) {
-  switch (type) {
-    case ColumnType::kBoolean:
-      return 0;  // lives in the null mask
-    case ColumnType::kByte:
-      return 1;
-    case ColumnType::kInteger:
-      return 2;
-    case ColumnType::kLong:
-    case ColumnType::kFloat:
-      return 4;
-    case ColumnType::kCurrency:
-    case ColumnType::kDouble:
-    case ColumnType::kDateTime:
-      return 8;
-    default:
-      return 0;
-  }
-}
-
 bool IsFixed(ColumnType type) {
   return type != ColumnType::kText && type != ColumnType::kMemo && type != ColumnType::kBinary &&
          type != ColumnType::kOle;
@@ -582,7 +562,7 @@ Status CheckTables(std::span<const TableSpec> specs, const BuildOptions& options
       }
       c.type = static_cast<uint8_t>(cs.type);
       c.fixed = IsFixed(cs.type);
-      c.length = cs.type == ColumnType::kBoolean ? 1 : static_cast<uint16_t>(FixedSize(cs.type));
+      c.length = cs.type == ColumnType::kBoolean ? 1 : static_cast<uint16_t>(FixedValueSize(cs.type).value_or(0));
       if (cs.type == ColumnType::kText) {
         if (cs.size < 1 || cs.size > 255) {
           return Status::InvalidArgument(cwhere + ": a text size must be 1..255, not " +

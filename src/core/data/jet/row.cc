@@ -17,19 +17,7 @@ std::string Where(uint32_t page, uint16_t slot) {
 
 // Stored size of a fixed column of a known type; other types use the descriptor's length.
 size_t FixedSize(const Column& c) {
-  switch (static_cast<ColumnType>(c.type)) {
-    case ColumnType::kBoolean: return 0;
-    case ColumnType::kByte: return 1;
-    case ColumnType::kInteger: return 2;
-    case ColumnType::kLong: return 4;
-    case ColumnType::kFloat: return 4;
-    case ColumnType::kCurrency:
-    case ColumnType::kDouble:
-    case ColumnType::kDateTime: return 8;
-    case ColumnType::kRepId: return kGuidSize;
-    case ColumnType::kNumeric: return kNumericSize;
-    default: return c.length;
-  }
+  return FixedValueSize(static_cast<ColumnType>(c.type)).value_or(c.length);
 }
 
 double LoadDouble(const uint8_t* p) {
@@ -159,11 +147,15 @@ Status BadRowEntry(std::span<const uint8_t> page, uint32_t page_number, uint16_t
   return Status::Corruption(Where(page_number, slot) + " overlaps the page's row table");
 }
 
+bool IsDataPageOf(std::span<const uint8_t> page, uint32_t tdef_page) {
+  return page[0] == kPageTypeData && LoadU32(page.data() + kDataPageOwnerOffset) == tdef_page;
+}
+
 namespace {
 
 // Checks that `page` is a data page of table `tdef_page`.
 Status CheckOwnedDataPage(std::span<const uint8_t> page, uint32_t number, uint32_t tdef_page) {
-  if (page[0] != kPageTypeData || LoadU32(page.data() + kDataPageOwnerOffset) != tdef_page) {
+  if (!IsDataPageOf(page, tdef_page)) {
     return Status::Corruption("page " + std::to_string(number) +
                               " is not a data page of this table");
   }

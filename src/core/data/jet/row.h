@@ -29,6 +29,9 @@ struct RowEntry {
 // Corruption when the row count does not fit the page.
 Status DataPageRowCount(std::span<const uint8_t> page, uint16_t* count);
 
+// Whether `page` (a whole page) is a data page that table `tdef_page` owns.
+bool IsDataPageOf(std::span<const uint8_t> page, uint32_t tdef_page);
+
 // Decodes slot `slot` of data page `page` (page number `page_number`, for messages).
 // Corruption when the slot is out of range or its bounds do not fit the page. A deleted slot
 // (0xC000) may have zero length; others need start < end.

@@ -34,8 +34,7 @@ Status Scan(PageFile& pages, const TableDefinition& definition, Sink& sink) {
     if (!s.ok()) return s;
     std::span<const uint8_t> bytes = page.bytes();
     // The owned-pages map and the page must agree, or the snapshot would miss or invent rows.
-    if (bytes[0] != kPageTypeData ||
-        LoadU32(bytes.data() + kDataPageOwnerOffset) != definition.page) {
+    if (!IsDataPageOf(bytes, definition.page)) {
       return Status::Corruption("page " + std::to_string(page_number) +
                                 " is listed in the table's usage map but is not one of its data "
                                 "pages");
