@@ -223,7 +223,9 @@ TEST(RefusedFiles, MessagesNameTheFileOnce) {
     const char* expected;
   };
   const Case kCases[] = {
-      {"missing file", {}, std::nullopt,
+      {"missing file",
+       {},
+       std::nullopt,
        "Cannot open table T: cannot open /mem/t.mdb: No such file or directory"},
       {"failing read", b.Build(), MemEnv::Op::kRead,
        "Cannot open table T: cannot read /mem/t.mdb: injected failure"},

@@ -562,7 +562,9 @@ Status CheckTables(std::span<const TableSpec> specs, const BuildOptions& options
       }
       c.type = static_cast<uint8_t>(cs.type);
       c.fixed = IsFixed(cs.type);
-      c.length = cs.type == ColumnType::kBoolean ? 1 : static_cast<uint16_t>(FixedValueSize(cs.type).value_or(0));
+      c.length = cs.type == ColumnType::kBoolean
+                     ? 1
+                     : static_cast<uint16_t>(FixedValueSize(cs.type).value_or(0));
       if (cs.type == ColumnType::kText) {
         if (cs.size < 1 || cs.size > 255) {
           return Status::InvalidArgument(cwhere + ": a text size must be 1..255, not " +
@@ -658,7 +660,8 @@ class RowPacker {
     page[0] = kPageTypeData;
     page[kPageMarkOffset] = kPageMark;
     PutU32(page, kDataPageOwnerOffset, owner_);
-    PutU16(page, kDataPageFreeSpaceOffset, static_cast<uint32_t>(kPageSize - build::kDataHeaderSize));
+    PutU16(page, kDataPageFreeSpaceOffset,
+           static_cast<uint32_t>(kPageSize - build::kDataHeaderSize));
     pages_.push_back(n);
     rows_ = 0;
     bottom_ = kPageSize;

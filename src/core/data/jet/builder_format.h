@@ -44,9 +44,9 @@ inline constexpr uint32_t kMaxLongValueLength = 0x00FFFFFFu;
 // 69-byte map, so the bitmap can cover this many pages:
 inline constexpr size_t kMapBitmapBytes = 64;  // what Access writes: 512 pages
 inline constexpr size_t kMapReferenceEntries = 17;
-inline constexpr size_t kMaxPages = 8 * (kPageSize - kDataHeaderSize - 2 * 2 -
-                                         kUsageMapInlineBitmapOffset -
-                                         (kUsageMapInlineBitmapOffset + kMapBitmapBytes));
+inline constexpr size_t kMaxPages =
+    8 * (kPageSize - kDataHeaderSize - 2 * 2 - kUsageMapInlineBitmapOffset -
+         (kUsageMapInlineBitmapOffset + kMapBitmapBytes));
 
 // Text.
 inline constexpr size_t kMaxCompressedChars = 1024;

@@ -249,17 +249,25 @@ inline constexpr size_t kNumericSize = 17;
 // memo, OLE, and types this engine does not decode).
 constexpr std::optional<size_t> FixedValueSize(ColumnType type) {
   switch (type) {
-    case ColumnType::kBoolean: return 0;
-    case ColumnType::kByte: return 1;
-    case ColumnType::kInteger: return 2;
+    case ColumnType::kBoolean:
+      return 0;
+    case ColumnType::kByte:
+      return 1;
+    case ColumnType::kInteger:
+      return 2;
     case ColumnType::kLong:
-    case ColumnType::kFloat: return 4;
+    case ColumnType::kFloat:
+      return 4;
     case ColumnType::kCurrency:
     case ColumnType::kDouble:
-    case ColumnType::kDateTime: return 8;
-    case ColumnType::kRepId: return kGuidSize;
-    case ColumnType::kNumeric: return kNumericSize;
-    default: return std::nullopt;
+    case ColumnType::kDateTime:
+      return 8;
+    case ColumnType::kRepId:
+      return kGuidSize;
+    case ColumnType::kNumeric:
+      return kNumericSize;
+    default:
+      return std::nullopt;
   }
 }
 

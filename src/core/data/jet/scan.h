@@ -1,7 +1,6 @@
 // The full-table scan: every live row of a table, in the order Jet yields them.
 #pragma once
 
-
 #include "core/data/jet/jet.h"
 #include "core/data/jet/page_file.h"
 #include "core/data/jet/status.h"
