@@ -30,6 +30,7 @@
 #include "core/data/jet/index_format.h"
 #include "core/data/jet/index_key.h"
 #include "core/data/jet/page_format.h"
+#include "core/data/jet/text.h"
 
 namespace quorvane::jet {
 namespace {
@@ -137,7 +138,7 @@ void AddSystemIndexes(TableLayout* t, std::initializer_list<SystemIndex> indexes
   for (const auto& d : indexes) {
     IndexLayout x;
     x.name = d.name;
-    build::Utf8ToUtf16(x.name, &x.name16);
+    Utf8ToUtf16(x.name, Utf8::kStrict, &x.name16);
     x.columns = d.columns;
     x.flags = d.flags;
     x.primary = d.primary;
@@ -192,7 +193,7 @@ TableLayout SystemTableLayout(const char* name, std::span<const SystemColumn> co
   for (const auto& d : columns) {
     ColumnLayout c;
     c.name = d.name;
-    build::Utf8ToUtf16(c.name, &c.name16);
+    Utf8ToUtf16(c.name, Utf8::kStrict, &c.name16);
     c.type = static_cast<uint8_t>(d.type);
     c.flags = d.flags;
     c.fixed = (d.flags & kColumnFlagFixed) != 0;
@@ -200,7 +201,7 @@ TableLayout SystemTableLayout(const char* name, std::span<const SystemColumn> co
     c.max_chars = static_cast<uint16_t>(d.length / 2);
     t.columns.push_back(std::move(c));
   }
-  build::Utf8ToUtf16(t.name, &t.name16);
+  Utf8ToUtf16(t.name, Utf8::kStrict, &t.name16);
   AssignSlots(&t);
   return t;
 }
@@ -280,7 +281,7 @@ std::vector<TableLayout> OtherSystemTables() {
 
 std::string CheckName(std::string_view name, std::u16string* name16) {
   if (name.empty()) return "is empty";
-  if (!build::Utf8ToUtf16(name, name16)) return "is not valid UTF-8";
+  if (!Utf8ToUtf16(name, Utf8::kStrict, name16)) return "is not valid UTF-8";
   if (name16->size() > build::kMaxNameChars) {
     return "has " + std::to_string(name16->size()) + " characters; Jet allows at most " +
            std::to_string(build::kMaxNameChars);
@@ -428,7 +429,7 @@ std::string CheckValue(const ColumnLayout& c, const Value& v) {
       const auto* s = std::get_if<std::string>(&v);
       if (s == nullptr) return wrong_kind();
       std::u16string units;
-      if (!build::Utf8ToUtf16(*s, &units)) return "the text is not valid UTF-8";
+      if (!Utf8ToUtf16(*s, Utf8::kStrict, &units)) return "the text is not valid UTF-8";
       if (type == ColumnType::kText && units.size() > c.max_chars) {
         return "the text has " + std::to_string(units.size()) +
                " characters (UTF-16 code units); the column holds at most " +
@@ -779,7 +780,7 @@ Status EncodeRow(TableLayout& t, std::span<const Value> values, Image* image,
         break;
       case ColumnType::kText:
       case ColumnType::kMemo: {
-        build::Utf8ToUtf16(std::get<std::string>(v), &units);
+        Utf8ToUtf16(std::get<std::string>(v), Utf8::kStrict, &units);
         text.clear();
         if (!build::EncodeText(units, (c.ext_flags & kColumnExtFlagCompressed) != 0, &text)) {
           return Status::InvalidArgument(
@@ -1362,7 +1363,7 @@ struct Property {
 
 Bytes TextProperty(std::string_view text) {
   std::u16string units;
-  build::Utf8ToUtf16(text, &units);
+  Utf8ToUtf16(text, Utf8::kStrict, &units);
   Bytes b;
   for (char16_t u : units) AppendU16(&b, u);
   return b;
@@ -1373,7 +1374,7 @@ Bytes PropertyBlob(std::span<const Property> properties) {
   Bytes names;
   for (const auto& p : properties) {
     std::u16string name;
-    build::Utf8ToUtf16(p.name, &name);
+    Utf8ToUtf16(p.name, Utf8::kStrict, &name);
     AppendUcs2Name(&names, name);
   }
   Bytes block;
