@@ -202,13 +202,13 @@ bool ToValue(const json& v, const ColumnSpec& column, Value* out, std::string* w
 
 // A type that `create` writes, by its dump name or the tool's ("boolean" or "yes/no").
 std::optional<ColumnType> ParseType(const std::string& name) {
-  static constexpr ColumnType kWritable[] = {
-      ColumnType::kText,     ColumnType::kMemo,    ColumnType::kBoolean, ColumnType::kByte,
-      ColumnType::kInteger,  ColumnType::kLong,    ColumnType::kFloat,   ColumnType::kDouble,
-      ColumnType::kCurrency, ColumnType::kDateTime};
-  for (ColumnType type : kWritable) {
-    const jet::ColumnTypeNames* names = jet::FindColumnTypeNames(static_cast<uint8_t>(type));
-    if (name == names->dump || name == names->tool) return type;
+  for (unsigned code = 0; code <= 0xFF; ++code) {
+    const auto type = static_cast<ColumnType>(code);
+    const jet::ColumnTypeNames* names = jet::FindColumnTypeNames(static_cast<uint8_t>(code));
+    if (names != nullptr && jet::BuilderSupports(type) &&
+        (name == names->dump || name == names->tool)) {
+      return type;
+    }
   }
   return std::nullopt;
 }

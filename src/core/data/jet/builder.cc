@@ -330,6 +330,8 @@ const char* KindName(const Value& v) {
   return kNames[v.index()];
 }
 
+}  // namespace
+
 bool BuilderSupports(ColumnType type) {
   switch (type) {
     case ColumnType::kBoolean:
@@ -347,6 +349,8 @@ bool BuilderSupports(ColumnType type) {
       return false;
   }
 }
+
+namespace {
 
 // Checks one value against its column and says what is wrong, or returns "".
 // Conversions (documented in builder.h): a boolean column takes Null as false; an

@@ -226,6 +226,9 @@ struct IndexSpec {
   bool primary = false;  // the primary key: unique, and no Null in any of its columns
 };
 
+// Whether CreateDatabase writes columns of `type` (it refuses the others as InvalidArgument).
+bool BuilderSupports(ColumnType type);
+
 struct TableSpec {
   std::string name;
   std::vector<ColumnSpec> columns;
