@@ -157,14 +157,13 @@ TEST_F(AgreementTest, EmptyCksumReportsBeforeAnyWindowShows) {
 }
 
 // Each layer adds to the message only what it alone knows: the frame the kind, the data source
-// its name, the engine the table and the file, the file system its call (naming the file
-// again) and the reason.
+// its name, the engine the table, the file system its call, the file and the reason.
 TEST_F(AgreementTest, MissingFileIsADatabaseErrorNamingIt) {
   Start();
   ASSERT_THAT(platform_.Lines("ReportError"),
               ElementsAre("ReportError 3000 " +
-                          Quote("Database error: ADOAgree: Cannot open table CKSUM in " + db_ +
-                                ": cannot open " + db_ + ": No such file or directory")));
+                          Quote("Database error: ADOAgree: Cannot open table CKSUM: cannot open " +
+                                db_ + ": No such file or directory")));
   EXPECT_THAT(platform_.Lines("ShowWindow"), IsEmpty());
   EXPECT_EQ(program_->exit_status(), 1);
 }

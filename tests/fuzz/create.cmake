@@ -1,7 +1,7 @@
 # The fuzz target over `quorvane-db create` descriptions (JSON), included by this folder's
 # CMakeLists.txt. Seeds are the project's own descriptions, copied at configure time.
 add_executable(fuzz_create_description ${CMAKE_CURRENT_LIST_DIR}/fuzz_create_description.cc)
-target_link_libraries(fuzz_create_description PRIVATE quorvane_db_lib)
+target_link_libraries(fuzz_create_description PRIVATE quorvane_db_lib quorvane_jet_testing)
 target_compile_options(fuzz_create_description PRIVATE ${QUORVANE_WARNINGS})
 target_link_options(fuzz_create_description PRIVATE -fsanitize=fuzzer)
 

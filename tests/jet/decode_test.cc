@@ -3,11 +3,13 @@
 // structures (which must be Corruption naming where, never a crash or a hang).
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "core/data/jet/jet.h"
 #include "core/data/jet/mem_env.h"
 #include "core/data/jet/page_format.h"
 #include "core/data/jet/row.h"
+#include "core/data/jet/text.h"
 #include "quorvane-db/dump_format.h"
 #include "test_db.h"
 #include "test_support.h"
@@ -231,8 +233,7 @@ TEST(Scan, MovedRowIsYieldedAtItsOwnSlotOnceAndDeletedRowsAreSkipped) {
   env.PutFile(kPath, b.Build());
   std::unique_ptr<File> file;
   ASSERT_OK(env.OpenForRead(kPath, &file));
-  std::unique_ptr<PageFile> pages;
-  ASSERT_OK(PageFile::Open(file.get(), b.page_count() * kPageSize, &pages));
+  const std::unique_ptr<PageFile> pages = PageFile::Open(file.get(), b.page_count() * kPageSize);
   LocatedRow row;
   ASSERT_OK(LocateRow(*pages, tdef, {kPageA, 1}, &row));
   EXPECT_TRUE(row.was_moved);
@@ -396,7 +397,7 @@ TEST(Damage, LongValuesAreBoundedByTheirData) {
     {"chain to a missing row", "does not exist",
      LongValue(0x00, 1000, kLval << 8), {Concat({Le32(kLval << 8 | 9), chunk})}},
     {"unknown kind", "unknown kind",
-     LongValue(0x20, 10, kLval << 8), {chunk}},
+     LongValue(0xC0, 10, kLval << 8), {chunk}},
     {"header cut short", "shorter than its 12-byte header",
      B({1, 2, 3}), {}},
   };
@@ -412,6 +413,38 @@ TEST(Damage, LongValuesAreBoundedByTheirData) {
     EXPECT_TRUE(s.IsCorruption()) << s.message();
     EXPECT_NE(s.message().find("data page 5, row 0: column M"), std::string::npos) << s.message();
     EXPECT_NE(s.message().find(c.where), std::string::npos) << s.message();
+  }
+}
+
+// The one UTF-8 decoder: strict for what the builder stores, generalised for index keys of
+// text the reader decoded (which keeps a lone surrogate in its 3-byte form).
+TEST(Utf8ToUtf16, StrictRefusesWhatOnlyTheGeneralisedFormTakes) {
+  struct Case {
+    const char* name;
+    std::string_view utf8;
+    std::optional<std::u16string> strict, generalised;  // nullopt: refused
+  };
+  const Case kCases[] = {
+      {"ascii and a 2-byte form", "a\xC3\xA9", u"a\u00E9", u"a\u00E9"},
+      {"a pair from a 4-byte form", "\xF0\x9F\x98\x80", u"\U0001F600", u"\U0001F600"},
+      {"a lone surrogate", "\xED\xA0\x80", std::nullopt, std::u16string(1, char16_t{0xD800})},
+      {"an overlong NUL", std::string_view("\xC0\x80", 2), std::nullopt,
+       std::u16string(1, char16_t{0})},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", std::nullopt, std::nullopt},
+      {"a cut sequence", "\xE2\x82", std::nullopt, std::nullopt},
+      {"a stray continuation byte", "\x80", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [form, expected] : {std::pair{Utf8::kStrict, c.strict},
+                                         std::pair{Utf8::kGeneralised, c.generalised}}) {
+      std::u16string units;
+      const bool ok = Utf8ToUtf16(c.utf8, form, &units);
+      EXPECT_EQ(ok, expected.has_value());
+      if (ok && expected) {
+        EXPECT_EQ(units, *expected);
+      }
+    }
   }
 }
 

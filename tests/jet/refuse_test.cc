@@ -92,8 +92,10 @@ TEST(RefusedFiles, GiveTheRightStatusNamingFileAndReason) {
     Table table;
     Status read = ReadTable(path, "Table1", &table);
     EXPECT_EQ(read.code(), c.code) << read.message();
-    EXPECT_NE(read.message().find("Cannot open table Table1 in " + path), std::string::npos)
-        << read.message();
+    EXPECT_TRUE(read.message().starts_with("Cannot open table Table1")) << read.message();
+    const size_t at = read.message().find(path);
+    EXPECT_NE(at, std::string::npos) << read.message();
+    EXPECT_EQ(read.message().find(path, at + 1), std::string::npos) << "named twice";
     EXPECT_NE(read.message().find(c.reason), std::string::npos) << read.message();
   }
 }
@@ -206,6 +208,41 @@ TEST(RefusedFiles, FailingReadsAreIOErrors) {
     EXPECT_TRUE(s.IsIOError()) << s.message();
     EXPECT_NE(s.message().find("/mem/t.mdb"), std::string::npos) << s.message();
     EXPECT_OK(ReadTable("/mem/t.mdb", "T", &t, env));  // the failure was a passing one
+  }
+}
+
+// Each message names the file once: the file system's errors name it themselves, what the engine
+// finds in the file's bytes is named by the engine.
+TEST(RefusedFiles, MessagesNameTheFileOnce) {
+  DbBuilder b;
+  b.AddTable("T", {{"ID", 0x04, 0, true, 0, 0, 4}});
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;  // put at /mem/t.mdb unless empty
+    std::optional<MemEnv::Op> fail;
+    const char* expected;
+  };
+  const Case kCases[] = {
+      {"missing file",
+       {},
+       std::nullopt,
+       "Cannot open table T: cannot open /mem/t.mdb: No such file or directory"},
+      {"failing read", b.Build(), MemEnv::Op::kRead,
+       "Cannot open table T: cannot read /mem/t.mdb: injected failure"},
+      {"not a database", std::vector<uint8_t>(4096, 0x7F), std::nullopt,
+       "Cannot open table T in /mem/t.mdb: not a Jet database (no Jet header at the start of "
+       "the file)"},
+      {"no such table", b.Build(), std::nullopt,
+       "Cannot open table X in /mem/t.mdb: the database has no such table"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    MemEnv env;
+    if (!c.file.empty()) env.PutFile("/mem/t.mdb", c.file);
+    if (c.fail) env.FailNext(*c.fail);
+    Table t;
+    const std::string table = std::string(c.name) == "no such table" ? "X" : "T";
+    EXPECT_EQ(ReadTable("/mem/t.mdb", table, &t, env).message(), c.expected);
   }
 }
 

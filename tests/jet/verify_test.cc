@@ -223,8 +223,7 @@ class IndexWalk : public ::testing::Test {
     env.PutFile(kPath, file_);
     std::unique_ptr<File> f;
     EXPECT_OK(env.OpenForRead(kPath, &f));
-    std::unique_ptr<PageFile> pages;
-    EXPECT_OK(PageFile::Open(f.get(), file_.size(), &pages));
+    const std::unique_ptr<PageFile> pages = PageFile::Open(f.get(), file_.size());
     TableDefinition d;
     d.page = kOwner;
     RealIndex index;

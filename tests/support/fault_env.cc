@@ -61,7 +61,7 @@ jet::Status FaultEnv::Error(Op op, const std::string& what, const std::string& p
   if (it->second.message.empty()) {
     return jet::Status::IOError(what + " " + path + ": " + std::strerror(it->second.error));
   }
-  return jet::Status::IOError(it->second.message);
+  return jet::Status::IOError(what + " " + path + ": " + it->second.message);
 }
 
 void FaultEnv::RunBefore(Op op) {

@@ -34,7 +34,8 @@ class FaultEnv : public jet::Env {
 
   explicit FaultEnv(jet::Env& base = jet::Env::Default()) : base_(base) {}
 
-  // Every later `op` fails with `message` (e.g. "No space left on device").
+  // Every later `op` fails with `message` (e.g. "No space left on device"), after the file, as
+  // every Env's errors name it: "cannot read PATH: No space left on device".
   void Fail(Op op, std::string message = "injected failure");
   // Every later `op` fails with the system's words for `error` (an errno value), worded as the
   // file system's Env words it: "cannot write PATH: Input/output error".
@@ -62,11 +63,11 @@ class FaultEnv : public jet::Env {
  private:
   friend class FaultFile;
   struct Fault {
-    std::string message;  // the whole message; "" for the errno's wording
+    std::string message;  // what follows the file; "" for the errno's wording
     int error = 0;
   };
 
-  // The failure of `op` on `path`, worded by `what` ("cannot read") for an errno fault.
+  // The failure of `op` on `path`, worded by `what` ("cannot read").
   jet::Status Error(Op op, const std::string& what, const std::string& path) const;
   void RunBefore(Op op);
   jet::Status Wrap(const std::string& path, jet::Status opened, std::unique_ptr<jet::File>* out);

@@ -101,7 +101,7 @@ TEST(FaultEnvTest, WordsAnErrnoFaultAsTheFileSystemDoes) {
   uint8_t byte = 0;
   size_t got = 0;
   EXPECT_EQ(file->ReadAt(0, std::span<uint8_t>(&byte, 1), &got).message(),
-            "No space left on device");
+            "cannot read " + path + ": No space left on device");
 }
 
 }  // namespace

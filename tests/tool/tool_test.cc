@@ -313,6 +313,23 @@ TEST_F(ToolExport, GivesBackTheDescriptionAndIsAFixedPoint) {
   }
 }
 
+// A column the program binds as text but the file types otherwise is exported as the text the
+// program's bound field shows: a date as its day number, currency without trailing zeros.
+TEST_F(ToolExport, ValuesOfOtherTypesGoOutAsTheProgramShowsThem) {
+  const json d =
+      Tables({Table("ROOMS", Cols({{"RoomName", "datetime"}, {"RoomURL", "currency"}}),
+                    R"([["2020-01-01T12:00:00", "-12.3456"], ["1899-12-30T00:00:00", "7"]])"),
+              Table("ADS", Cols({{"AdURL", "double"}, {"TimeInterval", "yes/no"}}),
+                    R"([[0.5, true], [1e-7, false]])")});
+  const ProcessResult run = Db({"export", Create("db", d.dump())});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const json out = json::parse(run.out);
+  EXPECT_EQ(out["rooms"], J(R"([{"name": "43831.5", "url": "-12.3456"},
+                                {"name": "0", "url": "7"}])"));
+  EXPECT_EQ(out["ads"], J(R"([{"url": "0.5", "seconds": "True"},
+                              {"url": "1E-07", "seconds": "False"}])"));
+}
+
 TEST_F(ToolExport, LeavesOutAChecksumThatFollowsTheAds) {
   json d = Tessaly();
   d["checksum"] = Checksum(2);

@@ -200,17 +200,15 @@ bool ToValue(const json& v, const ColumnSpec& column, Value* out, std::string* w
   return false;
 }
 
+// A type that `create` writes, by its dump name or the tool's ("boolean" or "yes/no").
 std::optional<ColumnType> ParseType(const std::string& name) {
-  static const std::pair<const char*, ColumnType> kTypes[] = {
-      {"text", ColumnType::kText},         {"memo", ColumnType::kMemo},
-      {"boolean", ColumnType::kBoolean},   {"yes/no", ColumnType::kBoolean},
-      {"byte", ColumnType::kByte},         {"integer", ColumnType::kInteger},
-      {"long", ColumnType::kLong},         {"single", ColumnType::kFloat},
-      {"float", ColumnType::kFloat},       {"double", ColumnType::kDouble},
-      {"currency", ColumnType::kCurrency}, {"datetime", ColumnType::kDateTime},
-  };
-  for (const auto& [type_name, type] : kTypes) {
-    if (name == type_name) return type;
+  for (unsigned code = 0; code <= 0xFF; ++code) {
+    const auto type = static_cast<ColumnType>(code);
+    const jet::ColumnTypeNames* names = jet::FindColumnTypeNames(static_cast<uint8_t>(code));
+    if (names != nullptr && jet::BuilderSupports(type) &&
+        (name == names->dump || name == names->tool)) {
+      return type;
+    }
   }
   return std::nullopt;
 }

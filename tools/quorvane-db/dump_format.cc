@@ -215,26 +215,8 @@ void AppendRawName(std::string_view s, std::string* out) {
 }  // namespace
 
 std::string_view ColumnTypeName(uint8_t type) {
-  switch (type) {
-    case 0x01: return "boolean";
-    case 0x02: return "byte";
-    case 0x03: return "integer";
-    case 0x04: return "long";
-    case 0x05: return "currency";
-    case 0x06: return "float";
-    case 0x07: return "double";
-    case 0x08: return "datetime";
-    case 0x09: return "binary";
-    case 0x0A: return "text";
-    case 0x0B: return "ole";
-    case 0x0C: return "memo";
-    case 0x0F: return "repid";
-    case 0x10: return "numeric";
-    case 0x12: return "complex";
-    case 0x13: return "bigint";
-    case 0x14: return "datetimextended";
-    default: return "unknown";  // the engine keeps such a column's stored bytes
-  }
+  const jet::ColumnTypeNames* names = jet::FindColumnTypeNames(type);
+  return names ? names->dump : "unknown";  // the engine keeps such a column's stored bytes
 }
 
 namespace {

@@ -1,16 +1,15 @@
 #include "quorvane-db/tessaly.h"
 
 #include <cmath>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
 #include <utility>
 
+#include "core/data/value.h"
 #include "core/frame/numbers.h"
 #include "core/main_window/checksum.h"
 #include "quorvane-db/description.h"
-#include "quorvane-db/dump_format.h"
 
 namespace quorvane::db {
 namespace {
@@ -33,59 +32,14 @@ Status Load(const std::string& path, std::string_view name, Loaded* out) {
 }
 
 std::string TypeName(uint8_t type) {
-  switch (static_cast<jet::ColumnType>(type)) {
-    case jet::ColumnType::kBoolean:
-      return "yes/no";
-    case jet::ColumnType::kByte:
-      return "byte";
-    case jet::ColumnType::kInteger:
-      return "integer";
-    case jet::ColumnType::kLong:
-      return "long";
-    case jet::ColumnType::kCurrency:
-      return "currency";
-    case jet::ColumnType::kFloat:
-      return "single";
-    case jet::ColumnType::kDouble:
-      return "double";
-    case jet::ColumnType::kDateTime:
-      return "datetime";
-    case jet::ColumnType::kBinary:
-      return "binary";
-    case jet::ColumnType::kText:
-      return "text";
-    case jet::ColumnType::kOle:
-      return "OLE";
-    case jet::ColumnType::kMemo:
-      return "memo";
-    case jet::ColumnType::kRepId:
-      return "replication id";
-    case jet::ColumnType::kNumeric:
-      return "decimal";
-  }
-  return "type " + std::to_string(type);
+  const jet::ColumnTypeNames* names = jet::FindColumnTypeNames(type);
+  if (names == nullptr || names->tool.empty()) return "type " + std::to_string(type);
+  return std::string(names->tool);
 }
 
 bool IsTextType(uint8_t type) {
   return type == static_cast<uint8_t>(jet::ColumnType::kText) ||
          type == static_cast<uint8_t>(jet::ColumnType::kMemo);
-}
-
-// The decimal digits of a 128-bit magnitude, most significant word first.
-std::string MagnitudeDigits(std::array<uint32_t, 4> words) {
-  std::string digits;
-  for (;;) {
-    uint64_t remainder = 0;
-    bool zero = true;
-    for (uint32_t& w : words) {
-      const uint64_t current = (remainder << 32) | w;
-      w = static_cast<uint32_t>(current / 10);
-      remainder = current % 10;
-      zero = zero && w == 0;
-    }
-    digits.insert(digits.begin(), static_cast<char>('0' + remainder));
-    if (zero) return digits;
-  }
 }
 
 // Whole seconds from 1 to 32767 as the program reads an interval's text, or why not.
@@ -109,12 +63,14 @@ int ColumnOf(const Loaded& loaded, std::string_view name, std::vector<std::strin
 
 using Json = nlohmann::ordered_json;
 
-// A text-like field for export: Null as null, anything else as the text the program shows.
+// A text-like field for export: what the program reads as Null (binary data included) as null,
+// anything else as the text the program shows.
 Json TextField(const jet::Table& table, size_t row, int column) {
   if (column < 0) return nullptr;
-  const Value& v = table.at(row, static_cast<size_t>(column));
-  if (std::holds_alternative<jet::Null>(v)) return nullptr;
-  return BoundText(v, table.columns[static_cast<size_t>(column)]);
+  const jet::Column& c = table.columns[static_cast<size_t>(column)];
+  const data::Value v = data::FromCell(table.at(row, static_cast<size_t>(column)), c);
+  if (data::IsNull(v)) return nullptr;
+  return data::DisplayText(v, frame::NumberFormat{});
 }
 
 // Warns once per column that the Tessaly form keeps as text although the file has another type.
@@ -178,40 +134,7 @@ std::string Pretty(const Json& description) {
 }  // namespace
 
 std::string BoundText(const Value& value, const jet::Column& column) {
-  struct Visitor {
-    const jet::Column& column;
-    std::string operator()(const jet::Null&) const { return ""; }
-    std::string operator()(bool b) const { return b ? "True" : "False"; }
-    std::string operator()(int64_t i) const { return std::to_string(i); }
-    std::string operator()(double d) const { return frame::DoubleToText(d, "."); }
-    std::string operator()(const std::string& s) const { return s; }
-    std::string operator()(const jet::Currency& c) const {
-      return frame::DoubleToText(static_cast<double>(c.scaled) / 10000.0, ".");
-    }
-    std::string operator()(const jet::DateTime& d) const {
-      std::string text;
-      AppendDate(d.days, &text);
-      return text;
-    }
-    std::string operator()(const jet::Guid& g) const {
-      std::string text = "{";
-      char hex[3];
-      for (size_t i = 0; i < g.bytes.size(); ++i) {
-        std::snprintf(hex, sizeof hex, "%02X", g.bytes[i]);
-        text += hex;
-      }
-      return text + "}";
-    }
-    std::string operator()(const jet::Numeric& n) const {
-      std::string digits = MagnitudeDigits(n.magnitude);
-      if (digits.size() <= column.scale) digits.insert(0, column.scale + 1 - digits.size(), '0');
-      if (column.scale > 0) digits.insert(digits.size() - column.scale, ".");
-      const bool zero = digits.find_first_not_of("0.") == std::string::npos;
-      return (n.negative && !zero ? "-" : "") + digits;
-    }
-    std::string operator()(const jet::Bytes&) const { return "(binary data)"; }
-  };
-  return std::visit(Visitor{column}, value);
+  return data::DisplayText(data::FromCell(value, column), frame::NumberFormat{});
 }
 
 Status ExportTessaly(const std::string& path, std::string* json,

@@ -10,8 +10,8 @@
 
 namespace quorvane::db {
 
-// The text that a bound text field shows for `value` of `column`: a text as it is, a whole
-// number as its digits, other numbers by the program's number-to-text (with "."), Null as "".
+// The text that a bound text field shows for `value` of `column`: the program's own conversion
+// (data::FromCell, then data::DisplayText with "."), so `check` and the program agree.
 std::string BoundText(const jet::Value& value, const jet::Column& column);
 
 // Reads CKSUM, ADS and ROOMS of `path` and writes their Tessaly description to `*json` (pretty,

@@ -8,37 +8,9 @@ namespace quorvane::data {
 namespace {
 
 std::string TypeName(uint8_t type) {
-  switch (static_cast<jet::ColumnType>(type)) {
-    case jet::ColumnType::kBoolean:
-      return "Yes/No";
-    case jet::ColumnType::kByte:
-      return "byte";
-    case jet::ColumnType::kInteger:
-      return "integer";
-    case jet::ColumnType::kLong:
-      return "long integer";
-    case jet::ColumnType::kCurrency:
-      return "currency";
-    case jet::ColumnType::kFloat:
-      return "single";
-    case jet::ColumnType::kDouble:
-      return "double";
-    case jet::ColumnType::kDateTime:
-      return "date/time";
-    case jet::ColumnType::kBinary:
-      return "binary";
-    case jet::ColumnType::kText:
-      return "text";
-    case jet::ColumnType::kOle:
-      return "OLE object";
-    case jet::ColumnType::kMemo:
-      return "memo";
-    case jet::ColumnType::kRepId:
-      return "replication id";
-    case jet::ColumnType::kNumeric:
-      return "decimal";
-  }
-  return "type " + std::to_string(type);
+  const jet::ColumnTypeNames* names = jet::FindColumnTypeNames(type);
+  if (names == nullptr || names->program.empty()) return "type " + std::to_string(type);
+  return std::string(names->program);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "core/data/jet/index_format.h"
 #include "core/data/jet/index_key.h"
 #include "core/data/jet/page_format.h"
+#include "core/data/jet/text.h"
 
 namespace quorvane::jet {
 namespace {
@@ -137,33 +138,13 @@ void AddSystemIndexes(TableLayout* t, std::initializer_list<SystemIndex> indexes
   for (const auto& d : indexes) {
     IndexLayout x;
     x.name = d.name;
-    build::Utf8ToUtf16(x.name, &x.name16);
+    Utf8ToUtf16(x.name, Utf8::kStrict, &x.name16);
     x.columns = d.columns;
     x.flags = d.flags;
     x.primary = d.primary;
     x.unique = (d.flags & kIndexFlagUnique) != 0;
     x.ignore_nulls = (d.flags & kIndexFlagIgnoreNulls) != 0;
     t->indexes.push_back(std::move(x));
-  }
-}
-
-size_t FixedSize(ColumnType type) {
-  switch (type) {
-    case ColumnType::kBoolean:
-      return 0;  // lives in the null mask
-    case ColumnType::kByte:
-      return 1;
-    case ColumnType::kInteger:
-      return 2;
-    case ColumnType::kLong:
-    case ColumnType::kFloat:
-      return 4;
-    case ColumnType::kCurrency:
-    case ColumnType::kDouble:
-    case ColumnType::kDateTime:
-      return 8;
-    default:
-      return 0;
   }
 }
 
@@ -212,7 +193,7 @@ TableLayout SystemTableLayout(const char* name, std::span<const SystemColumn> co
   for (const auto& d : columns) {
     ColumnLayout c;
     c.name = d.name;
-    build::Utf8ToUtf16(c.name, &c.name16);
+    Utf8ToUtf16(c.name, Utf8::kStrict, &c.name16);
     c.type = static_cast<uint8_t>(d.type);
     c.flags = d.flags;
     c.fixed = (d.flags & kColumnFlagFixed) != 0;
@@ -220,7 +201,7 @@ TableLayout SystemTableLayout(const char* name, std::span<const SystemColumn> co
     c.max_chars = static_cast<uint16_t>(d.length / 2);
     t.columns.push_back(std::move(c));
   }
-  build::Utf8ToUtf16(t.name, &t.name16);
+  Utf8ToUtf16(t.name, Utf8::kStrict, &t.name16);
   AssignSlots(&t);
   return t;
 }
@@ -300,7 +281,7 @@ std::vector<TableLayout> OtherSystemTables() {
 
 std::string CheckName(std::string_view name, std::u16string* name16) {
   if (name.empty()) return "is empty";
-  if (!build::Utf8ToUtf16(name, name16)) return "is not valid UTF-8";
+  if (!Utf8ToUtf16(name, Utf8::kStrict, name16)) return "is not valid UTF-8";
   if (name16->size() > build::kMaxNameChars) {
     return "has " + std::to_string(name16->size()) + " characters; Jet allows at most " +
            std::to_string(build::kMaxNameChars);
@@ -349,6 +330,8 @@ const char* KindName(const Value& v) {
   return kNames[v.index()];
 }
 
+}  // namespace
+
 bool BuilderSupports(ColumnType type) {
   switch (type) {
     case ColumnType::kBoolean:
@@ -366,6 +349,8 @@ bool BuilderSupports(ColumnType type) {
       return false;
   }
 }
+
+namespace {
 
 // Checks one value against its column and says what is wrong, or returns "".
 // Conversions (documented in builder.h): a boolean column takes Null as false; an
@@ -448,7 +433,7 @@ std::string CheckValue(const ColumnLayout& c, const Value& v) {
       const auto* s = std::get_if<std::string>(&v);
       if (s == nullptr) return wrong_kind();
       std::u16string units;
-      if (!build::Utf8ToUtf16(*s, &units)) return "the text is not valid UTF-8";
+      if (!Utf8ToUtf16(*s, Utf8::kStrict, &units)) return "the text is not valid UTF-8";
       if (type == ColumnType::kText && units.size() > c.max_chars) {
         return "the text has " + std::to_string(units.size()) +
                " characters (UTF-16 code units); the column holds at most " +
@@ -582,7 +567,9 @@ Status CheckTables(std::span<const TableSpec> specs, const BuildOptions& options
       }
       c.type = static_cast<uint8_t>(cs.type);
       c.fixed = IsFixed(cs.type);
-      c.length = cs.type == ColumnType::kBoolean ? 1 : static_cast<uint16_t>(FixedSize(cs.type));
+      c.length = cs.type == ColumnType::kBoolean
+                     ? 1
+                     : static_cast<uint16_t>(FixedValueSize(cs.type).value_or(0));
       if (cs.type == ColumnType::kText) {
         if (cs.size < 1 || cs.size > 255) {
           return Status::InvalidArgument(cwhere + ": a text size must be 1..255, not " +
@@ -662,8 +649,9 @@ class RowPacker {
     std::copy(row.begin(), row.end(), page.begin() + static_cast<ptrdiff_t>(bottom_));
     PutU16(page, build::kDataHeaderSize + 2 * rows_, static_cast<uint32_t>(bottom_));
     ++rows_;
-    PutU16(page, 12, static_cast<uint32_t>(rows_));
-    PutU16(page, 2, static_cast<uint32_t>(bottom_ - build::kDataHeaderSize - 2 * rows_));
+    PutU16(page, kDataPageRowCountOffset, static_cast<uint32_t>(rows_));
+    PutU16(page, kDataPageFreeSpaceOffset,
+           static_cast<uint32_t>(bottom_ - build::kDataHeaderSize - 2 * rows_));
     return {RowPointer(pages_.back(), static_cast<uint32_t>(rows_ - 1)),
             size_t{pages_.back()} * kPageSize + bottom_};
   }
@@ -675,9 +663,10 @@ class RowPacker {
     const uint32_t n = image_->AddPage();
     auto page = image_->Page(n);
     page[0] = kPageTypeData;
-    page[1] = 0x01;
+    page[kPageMarkOffset] = kPageMark;
     PutU32(page, kDataPageOwnerOffset, owner_);
-    PutU16(page, 2, static_cast<uint32_t>(kPageSize - build::kDataHeaderSize));
+    PutU16(page, kDataPageFreeSpaceOffset,
+           static_cast<uint32_t>(kPageSize - build::kDataHeaderSize));
     pages_.push_back(n);
     rows_ = 0;
     bottom_ = kPageSize;
@@ -697,7 +686,7 @@ void AppendLongValue(std::span<const uint8_t> data, RowPacker* lval, Image* imag
                      std::vector<uint8_t>* field) {
   const auto length = static_cast<uint32_t>(data.size());
   if (data.size() <= build::kMaxInlineLongValue) {
-    AppendU32(field, length | build::kLongValueInline);
+    AppendU32(field, length | kLongValueInline);
     AppendU32(field, 0);
     AppendU32(field, 0);
     field->insert(field->end(), data.begin(), data.end());
@@ -705,7 +694,7 @@ void AppendLongValue(std::span<const uint8_t> data, RowPacker* lval, Image* imag
   }
   if (data.size() <= build::kMaxSingleLongValue) {
     const auto placed = lval->Place(data);
-    AppendU32(field, length | build::kLongValueSingle);
+    AppendU32(field, length | kLongValueSingle);
     AppendU32(field, placed.pointer);
     AppendU32(field, 0);
     return;
@@ -715,7 +704,7 @@ void AppendLongValue(std::span<const uint8_t> data, RowPacker* lval, Image* imag
   std::vector<uint8_t> row;
   for (size_t at = 0; at < data.size(); at += build::kLongValueChunk) {
     const size_t n = std::min(build::kLongValueChunk, data.size() - at);
-    row.assign(4, 0);
+    row.assign(kLongValueChainLinkSize, 0);
     row.insert(row.end(), data.begin() + static_cast<ptrdiff_t>(at),
                data.begin() + static_cast<ptrdiff_t>(at + n));
     chunks.push_back(lval->Place(row));
@@ -795,7 +784,7 @@ Status EncodeRow(TableLayout& t, std::span<const Value> values, Image* image,
         break;
       case ColumnType::kText:
       case ColumnType::kMemo: {
-        build::Utf8ToUtf16(std::get<std::string>(v), &units);
+        Utf8ToUtf16(std::get<std::string>(v), Utf8::kStrict, &units);
         text.clear();
         if (!build::EncodeText(units, (c.ext_flags & kColumnExtFlagCompressed) != 0, &text)) {
           return Status::InvalidArgument(
@@ -873,29 +862,32 @@ std::vector<uint8_t> UsageMapRow(const std::vector<uint32_t>& pages, Image* imag
   std::vector<uint8_t> row;
   const uint32_t start = pages.empty() ? 0 : pages.front() & ~7u;
   if (pages.empty() || pages.back() - start < build::kMapBitmapBytes * 8) {
-    row.assign(5 + build::kMapBitmapBytes, 0);
-    row[0] = build::kMapInline;
-    PutU32(row, 1, start);
-    for (uint32_t p : pages)
-      row[5 + (p - start) / 8] |= static_cast<uint8_t>(1u << ((p - start) % 8));
+    row.assign(kUsageMapInlineBitmapOffset + build::kMapBitmapBytes, 0);
+    row[0] = kUsageMapInline;
+    PutU32(row, kUsageMapInlineStartOffset, start);
+    for (uint32_t p : pages) {
+      row[kUsageMapInlineBitmapOffset + (p - start) / 8] |=
+          static_cast<uint8_t>(1u << ((p - start) % 8));
+    }
     return row;
   }
-  row.assign(1 + 4 * build::kMapReferenceEntries, 0);
-  row[0] = build::kMapReference;
+  row.assign(kUsageMapReferenceEntriesOffset + 4 * build::kMapReferenceEntries, 0);
+  row[0] = kUsageMapReference;
   uint32_t bitmap_page = 0;
   size_t entry = build::kMapReferenceEntries;
   for (uint32_t p : pages) {
-    const size_t k = p / build::kPagesPerBitmapPage;
+    const size_t k = p / kPagesPerUsageBitmapPage;
     if (k != entry) {  // k < kMapReferenceEntries: files stay below kMaxPages
       entry = k;
       bitmap_page = image->AddPage();
       auto page = image->Page(bitmap_page);
       page[0] = kPageTypeUsageBitmap;
-      page[1] = 0x01;
-      PutU32(row, 1 + 4 * k, bitmap_page);
+      page[kPageMarkOffset] = kPageMark;
+      PutU32(row, kUsageMapReferenceEntriesOffset + 4 * k, bitmap_page);
     }
-    const size_t bit = p % build::kPagesPerBitmapPage;
-    image->Page(bitmap_page)[4 + bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
+    const size_t bit = p % kPagesPerUsageBitmapPage;
+    image->Page(bitmap_page)[kUsageBitmapPageHeaderSize + bit / 8] |=
+        static_cast<uint8_t>(1u << (bit % 8));
   }
   return row;
 }
@@ -1018,7 +1010,7 @@ void WriteIndexPage(std::span<uint8_t> page, bool leaf, uint32_t owner, uint32_t
                     uint32_t next, uint32_t tail, size_t prefix,
                     std::span<const std::vector<uint8_t>> stored) {
   page[0] = leaf ? kPageTypeIndexLeaf : kPageTypeIndexNode;
-  page[1] = 0x01;
+  page[kPageMarkOffset] = kPageMark;
   PutU32(page, kIndexPageOwnerOffset, owner);
   PutU32(page, kIndexPagePrevOffset, prev);
   PutU32(page, kIndexPageNextOffset, next);
@@ -1150,18 +1142,20 @@ std::vector<uint8_t> TdefBuffer(const TableLayout& t) {
   std::vector<uint8_t> b(build::kTdefHeaderSize, 0);
   const auto indexed_count = static_cast<uint32_t>(t.indexes.size());
   b[0] = kPageTypeTableDefinition;
-  b[1] = 0x01;
-  PutU32(b, 12, kTdefMagic);
-  PutU32(b, 16, t.row_count);
-  b[24] = 0x01;
-  b[40] = t.system ? build::kTableTypeSystem : build::kTableTypeUser;
-  PutU16(b, 41, static_cast<uint32_t>(t.columns.size()));
-  PutU16(b, 43, t.var_count);
-  PutU16(b, 45, static_cast<uint32_t>(t.columns.size()));
-  PutU32(b, 47, indexed_count);
-  PutU32(b, 51, indexed_count);
-  PutU32(b, 55, t.owned_map);
-  PutU32(b, 59, t.free_map);
+  b[kPageMarkOffset] = kPageMark;
+  PutU32(b, kTdefMagicOffset, kTdefMagic);
+  PutU32(b, kTdefRowCountOffset, t.row_count);
+  b[kTdefAutonumberFlagOffset] = kTdefAutonumberFlag;
+  b[kTdefTableTypeOffset] = t.system ? kTableTypeSystem : kTableTypeUser;
+  // No column is ever deleted here, so every slot is a live column.
+  PutU16(b, kTdefMaxColumnsOffset, static_cast<uint32_t>(t.columns.size()));
+  PutU16(b, kTdefVariableColumnCountOffset, t.var_count);
+  PutU16(b, kTdefColumnCountOffset, static_cast<uint32_t>(t.columns.size()));
+  // One logical index on each real index.
+  PutU32(b, kTdefLogicalIndexCountOffset, indexed_count);
+  PutU32(b, kTdefRealIndexCountOffset, indexed_count);
+  PutU32(b, kTdefOwnedMapOffset, t.owned_map);
+  PutU32(b, kTdefFreeMapOffset, t.free_map);
   for (const IndexLayout& x : t.indexes) {
     AppendU32(&b, 0);
     AppendU32(&b, x.distinct_keys);
@@ -1199,7 +1193,7 @@ std::vector<uint8_t> TdefBuffer(const TableLayout& t) {
         AppendU16(&b, t.columns[x.columns[k]].number);
         b.push_back(kIndexColumnAscending);
       } else {
-        AppendU16(&b, 0xFFFF);
+        AppendU16(&b, kRealIndexNoColumn);
         b.push_back(0);
       }
     }
@@ -1219,7 +1213,7 @@ std::vector<uint8_t> TdefBuffer(const TableLayout& t) {
     AppendU32(&b, i);
     AppendU32(&b, i);
     b.push_back(0);
-    AppendU32(&b, 0xFFFFFFFFu);
+    AppendU32(&b, kLogicalIndexNoRelatedIndex);
     AppendU32(&b, 0);
     b.push_back(build::kLogicalIndexCascadeBytes);
     b.push_back(build::kLogicalIndexCascadeBytes);
@@ -1233,14 +1227,15 @@ std::vector<uint8_t> TdefBuffer(const TableLayout& t) {
     AppendU32(&b, c->owned_map);
     AppendU32(&b, c->free_map);
   }
-  AppendU16(&b, 0xFFFF);
-  PutU32(b, 8, static_cast<uint32_t>(b.size()));
+  AppendU16(&b, kLongValueMapEnd);
+  PutU32(b, kTdefLengthOffset, static_cast<uint32_t>(b.size()));
   return b;
 }
 
 uint32_t TdefPageCount(size_t length) {
+  constexpr size_t kPerContinuation = kPageSize - kTdefContinuationHeaderSize;
   if (length <= kPageSize) return 1;
-  return static_cast<uint32_t>(1 + (length - kPageSize + kPageSize - 9) / (kPageSize - 8));
+  return static_cast<uint32_t>(1 + (length - kPageSize + kPerContinuation - 1) / kPerContinuation);
 }
 
 // Spreads the definition over its pages: the first page holds the first 4096 bytes, each
@@ -1250,25 +1245,27 @@ void WriteTdef(const TableLayout& t, Image* image) {
   size_t at = 0;
   for (uint32_t k = 0; k < t.tdef_page_count; ++k) {
     auto page = image->Page(t.tdef_page + k);
-    const size_t header = k == 0 ? 0 : 8;
+    const size_t header = k == 0 ? 0 : kTdefContinuationHeaderSize;
     const size_t n = std::min(kPageSize - header, b.size() - at);
     std::copy(b.begin() + static_cast<ptrdiff_t>(at), b.begin() + static_cast<ptrdiff_t>(at + n),
               page.begin() + static_cast<ptrdiff_t>(header));
     at += n;
     page[0] = kPageTypeTableDefinition;
-    page[1] = 0x01;
+    page[kPageMarkOffset] = kPageMark;
     const size_t used = header + n;
-    PutU16(page, 2, static_cast<uint32_t>(used + 8 <= kPageSize ? kPageSize - used - 8 : 0));
-    PutU32(page, 4, k + 1 < t.tdef_page_count ? t.tdef_page + k + 1 : 0);
+    PutU16(page, kTdefFreeSpaceOffset,
+           static_cast<uint32_t>(used + kTdefContinuationHeaderSize <= kPageSize
+                                     ? kPageSize - used - kTdefContinuationHeaderSize
+                                     : 0));
+    PutU32(page, kTdefNextPageOffset, k + 1 < t.tdef_page_count ? t.tdef_page + k + 1 : 0);
   }
 }
 
 // ---- Header and global map --------------------------------------------------------------------
 
 void WriteHeader(double creation_date, std::span<uint8_t> page) {
-  page[1] = 0x01;
-  static constexpr char kEngine[] = "Standard Jet DB";
-  std::memcpy(page.data() + kHeaderEngineNameOffset, kEngine, sizeof(kEngine));
+  page[kPageMarkOffset] = kPageMark;
+  std::memcpy(page.data() + kHeaderEngineNameOffset, kJetEngineName, sizeof(kJetEngineName));
   page[kHeaderVersionOffset] = kVersionJet4;
   for (size_t i = 0; i < std::size(build::kHeaderConstants); ++i) {
     PutU32(page, kHeaderMaskedOffset + 4 * i, build::kHeaderConstants[i]);
@@ -1284,8 +1281,8 @@ void WriteHeader(double creation_date, std::span<uint8_t> page) {
   PutU64(page, kHeaderCreationDateOffset, std::bit_cast<uint64_t>(creation_date));
   const auto mask = HeaderMask();
   for (size_t i = 0; i < mask.size(); ++i) page[kHeaderMaskedOffset + i] ^= mask[i];
-  static constexpr uint8_t kTrailer[] = {0x54, 0x06, 0x00, 0x00, '4', '.', '0', 0};
-  std::memcpy(page.data() + build::kHeaderTrailer, kTrailer, sizeof(kTrailer));
+  std::memcpy(page.data() + build::kHeaderTrailer, build::kHeaderTrailerBytes,
+              sizeof(build::kHeaderTrailerBytes));
   for (size_t at = build::kHeaderCommitBytes; at < kPageSize; at += 2) page[at + 1] = 0x01;
 }
 
@@ -1305,21 +1302,23 @@ Status CheckSize(const Image& image) {
 Status WriteGlobalMap(Image* image) {
   const uint32_t pages = image->page_count();
   const size_t bitmap = std::max<size_t>(build::kMapBitmapBytes, (pages + 7) / 8);
-  const size_t second = 5 + build::kMapBitmapBytes;
+  const size_t second = kUsageMapInlineBitmapOffset + build::kMapBitmapBytes;
   if (pages > build::kMaxPages) return CheckSize(*image);
-  std::vector<uint8_t> row(5 + bitmap, 0);
-  for (size_t p = pages; p < bitmap * 8; ++p) row[5 + p / 8] |= static_cast<uint8_t>(1u << (p % 8));
-  auto page = image->Page(1);
+  std::vector<uint8_t> row(kUsageMapInlineBitmapOffset + bitmap, 0);
+  for (size_t p = pages; p < bitmap * 8; ++p)
+    row[kUsageMapInlineBitmapOffset + p / 8] |= static_cast<uint8_t>(1u << (p % 8));
+  auto page = image->Page(kGlobalMapPage);
   page[0] = kPageTypeData;
-  page[1] = 0x01;
-  PutU32(page, 4, 1);
+  page[kPageMarkOffset] = kPageMark;
+  PutU32(page, kDataPageOwnerOffset, kGlobalMapPage);
   const size_t end0 = kPageSize - row.size();
   std::copy(row.begin(), row.end(), page.begin() + static_cast<ptrdiff_t>(end0));
   const size_t end1 = end0 - second;  // row 1 is all zero
-  PutU16(page, 12, 2);
-  PutU16(page, 14, static_cast<uint32_t>(end0));
-  PutU16(page, 16, static_cast<uint32_t>(end1));
-  PutU16(page, 2, static_cast<uint32_t>(end1 - build::kDataHeaderSize - 4));
+  PutU16(page, kDataPageRowCountOffset, 2);
+  PutU16(page, kDataPageRowTableOffset, static_cast<uint32_t>(end0));
+  PutU16(page, kDataPageRowTableOffset + 2, static_cast<uint32_t>(end1));
+  PutU16(page, kDataPageFreeSpaceOffset,
+         static_cast<uint32_t>(end1 - build::kDataHeaderSize - 2 * 2));
   return Status::Ok();
 }
 
@@ -1368,7 +1367,7 @@ struct Property {
 
 Bytes TextProperty(std::string_view text) {
   std::u16string units;
-  build::Utf8ToUtf16(text, &units);
+  Utf8ToUtf16(text, Utf8::kStrict, &units);
   Bytes b;
   for (char16_t u : units) AppendU16(&b, u);
   return b;
@@ -1379,7 +1378,7 @@ Bytes PropertyBlob(std::span<const Property> properties) {
   Bytes names;
   for (const auto& p : properties) {
     std::u16string name;
-    build::Utf8ToUtf16(p.name, &name);
+    Utf8ToUtf16(p.name, Utf8::kStrict, &name);
     AppendUcs2Name(&names, name);
   }
   Bytes block;

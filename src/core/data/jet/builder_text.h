@@ -9,10 +9,6 @@
 
 namespace quorvane::jet::build {
 
-// Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF) to UTF-16.
-// False for anything else.
-bool Utf8ToUtf16(std::string_view utf8, std::u16string* out);
-
 // Appends the stored bytes of `text` to `*out`. With `allow_compression` and every code unit
 // in U+0001..U+00FF, 3 to kMaxCompressedChars long, it stores FF FE and one byte per character,
 // as Access does. A text that starts with U+FEFF would read back as a compressed one if stored

@@ -1,5 +1,7 @@
 // The engine's one seam to the operating system: opening, reading, writing, syncing, locking
 // and renaming files. Env::Default() is POSIX; tests put a failing or in-memory Env in its place.
+// Every error an Env or its File returns names the file it was about (and, for the POSIX Env,
+// the call and the reason), so the engine does not name that file again.
 #pragma once
 
 #include <chrono>

@@ -121,7 +121,7 @@ Status CheckFileHeader(File& file, uint64_t file_size) {
   size_t read = 0;
   if (!head.empty()) {
     Status s = file.ReadAt(0, head, &read);
-    if (!s.ok()) return s;
+    if (!s.ok()) return s.NamingFile();
     head.resize(read);
   }
   return CheckHeader(head, file_size);
@@ -130,14 +130,13 @@ Status CheckFileHeader(File& file, uint64_t file_size) {
 Status OpenDatabaseFile(Env& env, const std::string& path, DatabaseFile* out) {
   DatabaseFile db;
   Status s = env.OpenForRead(path, &db.file);
-  if (!s.ok()) return s;
+  if (!s.ok()) return s.NamingFile();
   uint64_t size = 0;
   s = db.file->Size(&size);
-  if (!s.ok()) return s;
+  if (!s.ok()) return s.NamingFile();
   s = CheckFileHeader(*db.file, size);
   if (!s.ok()) return s;
-  s = PageFile::Open(db.file.get(), size, &db.pages);
-  if (!s.ok()) return s;
+  db.pages = PageFile::Open(db.file.get(), size);
   *out = std::move(db);
   return Status::Ok();
 }

@@ -58,6 +58,7 @@ inline constexpr uint8_t kIndexFlagAccess = 0x80;
 inline constexpr size_t kLogicalIndexNumberOffset = 4;
 inline constexpr size_t kLogicalIndexRealNumberOffset = 8;
 inline constexpr size_t kLogicalIndexRelatedIndexOffset = 13;
+inline constexpr uint32_t kLogicalIndexNoRelatedIndex = 0xFFFFFFFF;  // -1: not a foreign key
 inline constexpr size_t kLogicalIndexKindOffset = 23;
 inline constexpr uint8_t kLogicalIndexPrimaryKey = 0x01;
 inline constexpr uint8_t kLogicalIndexForeignKey = 0x02;

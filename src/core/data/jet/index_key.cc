@@ -9,6 +9,8 @@
 #include <iterator>
 #include <string>
 
+#include "core/data/jet/text.h"
+
 namespace quorvane::jet {
 namespace {
 
@@ -194,50 +196,9 @@ void Flip(std::vector<uint8_t>* bytes, size_t from) {
   for (size_t i = from; i < bytes->size(); ++i) (*bytes)[i] = static_cast<uint8_t>(~(*bytes)[i]);
 }
 
-// Decodes UTF-8 (and the 3-byte form of a lone surrogate that the reader keeps) into UTF-16
-// code units. False on a malformed sequence.
-bool DecodeUtf16(std::string_view s, std::u16string* out) {
-  for (size_t i = 0; i < s.size();) {
-    const auto b0 = static_cast<uint8_t>(s[i]);
-    uint32_t cp = 0;
-    size_t n = 0;
-    if (b0 < 0x80) {
-      cp = b0;
-      n = 1;
-    } else if ((b0 & 0xE0) == 0xC0) {
-      cp = b0 & 0x1Fu;
-      n = 2;
-    } else if ((b0 & 0xF0) == 0xE0) {
-      cp = b0 & 0x0Fu;
-      n = 3;
-    } else if ((b0 & 0xF8) == 0xF0) {
-      cp = b0 & 0x07u;
-      n = 4;
-    } else {
-      return false;
-    }
-    if (s.size() - i < n) return false;
-    for (size_t k = 1; k < n; ++k) {
-      const auto b = static_cast<uint8_t>(s[i + k]);
-      if ((b & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (b & 0x3Fu);
-    }
-    if (cp > 0x10FFFF) return false;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out->push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out->push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out->push_back(static_cast<char16_t>(cp));
-    }
-    i += n;
-  }
-  return true;
-}
-
 Status AppendTextKey(std::string_view text, bool ascending, std::vector<uint8_t>* key) {
   std::u16string units;
-  if (!DecodeUtf16(text, &units)) {
+  if (!Utf8ToUtf16(text, Utf8::kGeneralised, &units)) {
     return Status::InvalidArgument("text for an index key is not valid UTF-8");
   }
   if (units.size() > kMaxIndexedCharacters) units.resize(kMaxIndexedCharacters);

@@ -37,6 +37,18 @@ enum class ColumnType : uint8_t {
   kNumeric = 0x10,
 };
 
+// What a column type is called: `dump` in the tool's canonical dump (the names the independent
+// reader gives), `tool` in the tool's descriptions and messages, `program` in the program's
+// messages. Types the engine does not decode have only a dump name.
+struct ColumnTypeNames {
+  uint8_t code;
+  std::string_view dump;
+  std::string_view tool;     // empty: the tool says "type N"
+  std::string_view program;  // empty: the program says "type N"
+};
+// The names of type `code`; nullptr for a code no file we know of uses.
+const ColumnTypeNames* FindColumnTypeNames(uint8_t code);
+
 struct Null {
   bool operator==(const Null&) const = default;
 };
@@ -213,6 +225,9 @@ struct IndexSpec {
   bool unique = false;
   bool primary = false;  // the primary key: unique, and no Null in any of its columns
 };
+
+// Whether CreateDatabase writes columns of `type` (it refuses the others as InvalidArgument).
+bool BuilderSupports(ColumnType type);
 
 struct TableSpec {
   std::string name;

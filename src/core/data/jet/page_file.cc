@@ -13,12 +13,11 @@ std::span<const uint8_t> Page::bytes() const {
   return {data_.get(), kPageSize};
 }
 
-Status PageFile::Open(File* file, uint64_t size, std::unique_ptr<PageFile>* out) {
+std::unique_ptr<PageFile> PageFile::Open(File* file, uint64_t size) {
   uint64_t count = size / kPageSize;
   // pg/row pointers hold 24-bit page numbers; pages beyond can never be reached.
   if (count > 0x01000000u) count = 0x01000000u;
-  out->reset(new PageFile(file, static_cast<uint32_t>(count)));
-  return Status::Ok();
+  return std::unique_ptr<PageFile>(new PageFile(file, static_cast<uint32_t>(count)));
 }
 
 Status PageFile::ReadPage(uint32_t number, Page* out) {
@@ -52,7 +51,7 @@ Status PageFile::ReadPage(uint32_t number, Page* out) {
   const size_t bytes = size_t{count} * kPageSize;
   size_t read = 0;
   Status s = file_->ReadAt(uint64_t{first} * kPageSize, {victim->data.get(), bytes}, &read);
-  if (!s.ok()) return s;
+  if (!s.ok()) return s.NamingFile();
   if (read != bytes) {
     return Status::IOError("short read of page " + std::to_string(number) +
                            ": the file shrank while it was being read");

@@ -37,8 +37,9 @@ class PageFile {
   static constexpr size_t kCachedChunks = 8;
 
   // Wraps `file` (not owned; must outlive the PageFile). `size` is the file's size in bytes;
-  // a trailing partial page is not addressable. IOError if a read fails.
-  static Status Open(File* file, uint64_t size, std::unique_ptr<PageFile>* out);
+  // a trailing partial page is not addressable. Reads nothing: a failing read is reported by
+  // the ReadPage that needs it.
+  static std::unique_ptr<PageFile> Open(File* file, uint64_t size);
 
   uint32_t page_count() const { return page_count_; }
 

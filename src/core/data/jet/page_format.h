@@ -6,6 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+
+#include "core/data/jet/jet.h"
 
 namespace quorvane::jet {
 
@@ -15,6 +18,10 @@ inline constexpr size_t kPageSize = 4096;
 inline constexpr uint8_t kPageTypeData = 0x01;  // data rows, LVAL rows, usage-map rows
 inline constexpr uint8_t kPageTypeTableDefinition = 0x02;
 inline constexpr uint8_t kPageTypeUsageBitmap = 0x05;
+// Byte 1 is 0x01 on every page in use (the header page too); readers do not check it, Access
+// writes it on every page it makes.
+inline constexpr size_t kPageMarkOffset = 1;
+inline constexpr uint8_t kPageMark = 0x01;
 
 // pg/row pointers.
 inline constexpr uint32_t PointerPage(uint32_t pointer) { return pointer >> 8; }
@@ -68,6 +75,7 @@ inline constexpr uint32_t kCatalogDefinitionPage = 2;
 //     12      4   1625
 //     16      4   row count (may be stale; never bounds a scan)
 //     20      4   next autonumber value
+//     24      1   0x01: Access needs it to go on numbering an autonumber column
 //     40      1   table type: 'N' user, 'S' system
 //     41      2   max_cols: the most column slots a row can have (deleted columns included)
 //     43      2   number of variable-length columns (deleted ones included)
@@ -89,6 +97,8 @@ inline constexpr size_t kTdefLengthOffset = 8;
 inline constexpr size_t kTdefMagicOffset = 12;
 inline constexpr size_t kTdefRowCountOffset = 16;
 inline constexpr size_t kTdefAutonumberOffset = 20;
+inline constexpr size_t kTdefAutonumberFlagOffset = 24;
+inline constexpr uint8_t kTdefAutonumberFlag = 0x01;
 inline constexpr size_t kTdefTableTypeOffset = 40;
 inline constexpr size_t kTdefMaxColumnsOffset = 41;
 inline constexpr size_t kTdefVariableColumnCountOffset = 43;
@@ -135,6 +145,10 @@ inline constexpr uint8_t kColumnFlagNullable = 0x02;
 inline constexpr uint8_t kColumnFlagAutonumber = 0x04;
 inline constexpr uint8_t kColumnExtFlagCompressed = 0x01;
 
+// Table types (offset 40).
+inline constexpr uint8_t kTableTypeUser = 'N';
+inline constexpr uint8_t kTableTypeSystem = 'S';
+
 // Real index block, 52 bytes: see index_format.h for its layout.
 inline constexpr size_t kRealIndexSize = 52;
 inline constexpr size_t kRealIndexColumnsOffset = 4;
@@ -175,6 +189,8 @@ inline constexpr uint16_t kRowDeletedFlag = 0x8000;
 inline constexpr uint16_t kRowMovedFlag = 0x4000;
 // Owner field of LVAL pages: the ASCII bytes "LVAL" read as a u32.
 inline constexpr uint32_t kLvalOwner = 0x4C41564C;
+// Page 1 holds the global usage map (rows 0 and 1) and names itself as its owner.
+inline constexpr uint32_t kGlobalMapPage = 1;
 // Every slot but the last needs 2 bytes of row table; a row needs at least one byte.
 inline constexpr size_t kMaxRowsPerPage = (kPageSize - kDataPageRowTableOffset) / 2;
 
@@ -196,16 +212,17 @@ inline constexpr size_t kRowFixedAreaOffset = 2;
 // ---- Long value (memo, OLE) field in a row: 12-byte header -----------------------------------
 //
 //   OFFSET  SIZE  DESCRIPTION
-//      0      4   low 30 bits: length in stored bytes; top bits: 0x80 inline, 0x40 one LVAL
-//                 row, 0x00 chain of LVAL rows (in byte 3)
+//      0      4   low 30 bits: length in stored bytes; top 2 bits, the kind: 0x80000000 inline,
+//                 0x40000000 one LVAL row, 0 chain of LVAL rows (both bits: no kind we know)
 //      4      4   pg/row pointer to the first LVAL row (0 when inline)
 //      8      4   unknown
 // A chained LVAL row is a pg/row pointer to the next row (0 = last) and then a chunk of data.
 inline constexpr size_t kLongValueHeaderSize = 12;
 inline constexpr uint32_t kLongValueLengthMask = 0x3FFFFFFF;
-inline constexpr uint8_t kLongValueInline = 0x80;
-inline constexpr uint8_t kLongValueSingle = 0x40;
-inline constexpr uint8_t kLongValueChain = 0x00;
+inline constexpr uint32_t kLongValueKindMask = ~kLongValueLengthMask;
+inline constexpr uint32_t kLongValueInline = 0x80000000u;
+inline constexpr uint32_t kLongValueSingle = 0x40000000u;
+inline constexpr uint32_t kLongValueChain = 0;
 inline constexpr size_t kLongValuePointerOffset = 4;
 inline constexpr size_t kLongValueChainLinkSize = 4;
 
@@ -226,5 +243,32 @@ inline constexpr uint32_t kPagesPerUsageBitmapPage = (kPageSize - kUsageBitmapPa
 // ---- Fixed value sizes ----------------------------------------------------------------------
 inline constexpr size_t kGuidSize = 16;
 inline constexpr size_t kNumericSize = 17;
+
+// The stored size of a fixed-length value of `type`: 0 for Yes/No, whose value is its bit in
+// the null mask; nullopt for the types whose size the column descriptor gives (text, binary,
+// memo, OLE, and types this engine does not decode).
+constexpr std::optional<size_t> FixedValueSize(ColumnType type) {
+  switch (type) {
+    case ColumnType::kBoolean:
+      return 0;
+    case ColumnType::kByte:
+      return 1;
+    case ColumnType::kInteger:
+      return 2;
+    case ColumnType::kLong:
+    case ColumnType::kFloat:
+      return 4;
+    case ColumnType::kCurrency:
+    case ColumnType::kDouble:
+    case ColumnType::kDateTime:
+      return 8;
+    case ColumnType::kRepId:
+      return kGuidSize;
+    case ColumnType::kNumeric:
+      return kNumericSize;
+    default:
+      return std::nullopt;
+  }
+}
 
 }  // namespace quorvane::jet

@@ -4,7 +4,6 @@ set(QUORVANE_JET_READ_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/header.cc
   ${CMAKE_CURRENT_LIST_DIR}/index.cc
   ${CMAKE_CURRENT_LIST_DIR}/index_key.cc
-  ${CMAKE_CURRENT_LIST_DIR}/mem_env.cc
   ${CMAKE_CURRENT_LIST_DIR}/page_file.cc
   ${CMAKE_CURRENT_LIST_DIR}/row.cc
   ${CMAKE_CURRENT_LIST_DIR}/scan.cc

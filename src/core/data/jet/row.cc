@@ -17,19 +17,7 @@ std::string Where(uint32_t page, uint16_t slot) {
 
 // Stored size of a fixed column of a known type; other types use the descriptor's length.
 size_t FixedSize(const Column& c) {
-  switch (static_cast<ColumnType>(c.type)) {
-    case ColumnType::kBoolean: return 0;
-    case ColumnType::kByte: return 1;
-    case ColumnType::kInteger: return 2;
-    case ColumnType::kLong: return 4;
-    case ColumnType::kFloat: return 4;
-    case ColumnType::kCurrency:
-    case ColumnType::kDouble:
-    case ColumnType::kDateTime: return 8;
-    case ColumnType::kRepId: return kGuidSize;
-    case ColumnType::kNumeric: return kNumericSize;
-    default: return c.length;
-  }
+  return FixedValueSize(static_cast<ColumnType>(c.type)).value_or(c.length);
 }
 
 double LoadDouble(const uint8_t* p) {
@@ -159,11 +147,15 @@ Status BadRowEntry(std::span<const uint8_t> page, uint32_t page_number, uint16_t
   return Status::Corruption(Where(page_number, slot) + " overlaps the page's row table");
 }
 
+bool IsDataPageOf(std::span<const uint8_t> page, uint32_t tdef_page) {
+  return page[0] == kPageTypeData && LoadU32(page.data() + kDataPageOwnerOffset) == tdef_page;
+}
+
 namespace {
 
 // Checks that `page` is a data page of table `tdef_page`.
 Status CheckOwnedDataPage(std::span<const uint8_t> page, uint32_t number, uint32_t tdef_page) {
-  if (page[0] != kPageTypeData || LoadU32(page.data() + kDataPageOwnerOffset) != tdef_page) {
+  if (!IsDataPageOf(page, tdef_page)) {
     return Status::Corruption("page " + std::to_string(number) +
                               " is not a data page of this table");
   }
@@ -203,7 +195,6 @@ Status FollowMovedRow(PageFile& pages, uint32_t tdef_page, uint32_t page_number,
     return Status::Corruption(Where(target_page, target_slot) + " is empty");
   }
   out->data_page = target_page;
-  out->data_slot = target_slot;
   out->start = e.start;
   out->bytes = page.bytes().subspan(e.start, e.end - e.start);
   out->page = std::move(page);
@@ -231,7 +222,6 @@ Status LocateRow(PageFile& pages, uint32_t tdef_page, RowLocation location, Loca
     return FollowMovedRow(pages, tdef_page, location.page, location.slot, bytes, out);
   }
   out->data_page = location.page;
-  out->data_slot = location.slot;
   out->start = e.start;
   out->bytes = bytes;
   out->page = std::move(page);
@@ -367,8 +357,8 @@ Status RowDecoder::DecodeLongValue(const Column& c, std::span<const uint8_t> fie
   if (field.size() < kLongValueHeaderSize) {
     return Status::Corruption("long value is shorter than its 12-byte header");
   }
-  const uint8_t kind = field[3];
-  const size_t length = LoadU32(field.data()) & 0x00FFFFFFu;
+  const uint32_t kind = LoadU32(field.data()) & kLongValueKindMask;
+  const size_t length = LoadU32(field.data()) & kLongValueLengthMask;
   const uint32_t pointer = LoadU32(field.data() + kLongValuePointerOffset);
   if (kind == kLongValueInline) {
     if (length > field.size() - kLongValueHeaderSize) {
@@ -379,7 +369,7 @@ Status RowDecoder::DecodeLongValue(const Column& c, std::span<const uint8_t> fie
     return Status::Ok();
   }
   if (kind != kLongValueSingle && kind != kLongValueChain) {
-    return Status::Corruption("long value of unknown kind " + std::to_string(kind));
+    return Status::Corruption("long value of unknown kind " + std::to_string(kind >> 24));
   }
   // Long-value rows live on data pages (normally marked LVAL); the chain is bounded by the
   // bytes it claims, each link adding at least one, and by a hop limit.

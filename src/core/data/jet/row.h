@@ -29,6 +29,9 @@ struct RowEntry {
 // Corruption when the row count does not fit the page.
 Status DataPageRowCount(std::span<const uint8_t> page, uint16_t* count);
 
+// Whether `page` (a whole page) is a data page that table `tdef_page` owns.
+bool IsDataPageOf(std::span<const uint8_t> page, uint32_t tdef_page);
+
 // Decodes slot `slot` of data page `page` (page number `page_number`, for messages).
 // Corruption when the slot is out of range or its bounds do not fit the page. A deleted slot
 // (0xC000) may have zero length; others need start < end.
@@ -67,7 +70,6 @@ inline Status ReadRowEntry(std::span<const uint8_t> page, uint32_t page_number, 
 struct LocatedRow {
   Page page;                      // holds the bytes below alive
   uint32_t data_page = 0;         // where the decoded bytes lie (redirect target if moved)
-  uint16_t data_slot = 0;
   uint16_t start = 0;             // offset of the row inside data_page
   std::span<const uint8_t> bytes; // the row's bytes
   bool was_moved = false;

@@ -34,8 +34,7 @@ Status Scan(PageFile& pages, const TableDefinition& definition, Sink& sink) {
     if (!s.ok()) return s;
     std::span<const uint8_t> bytes = page.bytes();
     // The owned-pages map and the page must agree, or the snapshot would miss or invent rows.
-    if (bytes[0] != kPageTypeData ||
-        LoadU32(bytes.data() + kDataPageOwnerOffset) != definition.page) {
+    if (!IsDataPageOf(bytes, definition.page)) {
       return Status::Corruption("page " + std::to_string(page_number) +
                                 " is listed in the table's usage map but is not one of its data "
                                 "pages");
@@ -108,21 +107,6 @@ class SnapshotSink {
   size_t columns_;
 };
 
-class VisitorSink {
- public:
-  VisitorSink(const RowVisitor& visit, size_t columns) : visit_(visit), row_(columns) {}
-  void Begin(size_t) {}
-  Value* Prepare() { return row_.data(); }
-  void Abort() {}
-  Status Commit(RowLocation location, std::span<const uint8_t> row) {
-    return visit_(location, RowFingerprint(row), std::span<const Value>(row_));
-  }
-
- private:
-  const RowVisitor& visit_;
-  std::vector<Value> row_;  // reused: its strings keep their capacity from row to row
-};
-
 // VisitTable's: only the values, straight to the caller (no fingerprint, which nothing that
 // visits needs, and no second callback layer).
 class ValuesSink {
@@ -139,7 +123,7 @@ class ValuesSink {
 
  private:
   const std::function<void(std::span<const Value>)>& on_row_;
-  std::vector<Value> row_;  // reused, as VisitorSink's
+  std::vector<Value> row_;  // reused: its strings keep their capacity from row to row
 };
 
 }  // namespace
@@ -150,12 +134,6 @@ Status ScanTable(PageFile& pages, const TableDefinition& definition, Table* out)
   out->locations.clear();
   out->fingerprints.clear();
   SnapshotSink sink(out, definition.columns.size());
-  return Scan(pages, definition, sink);
-}
-
-Status ScanTableRows(PageFile& pages, const TableDefinition& definition,
-                     const RowVisitor& visit) {
-  VisitorSink sink(visit, definition.columns.size());
   return Scan(pages, definition, sink);
 }
 
@@ -176,7 +154,10 @@ Status ListUserTables(const std::string& path, std::vector<std::string>* names, 
   DatabaseFile db;
   std::vector<CatalogEntry> catalog;
   Status s = OpenAndReadCatalog(env, path, &db, &catalog);
-  if (!s.ok()) return s.WithContext("Cannot list the tables of " + path);
+  if (!s.ok()) {
+    return s.WithContext(s.names_file() ? std::string("Cannot list the tables")
+                                        : "Cannot list the tables of " + path);
+  }
   names->clear();
   for (const CatalogEntry& entry : catalog) {
     if (entry.is_user_table()) names->push_back(entry.name);
@@ -187,17 +168,19 @@ Status ListUserTables(const std::string& path, std::vector<std::string>* names, 
 namespace {
 
 // Opens the file, finds table `name` in the catalog and reads its definition: the steps that
-// every whole-table read shares. `context` is put in front of any failure.
+// every whole-table read shares. `context` and the file are put in front of any failure.
 Status OpenTable(Env& env, const std::string& path, std::string_view name,
                  const std::string& context, DatabaseFile* db, std::string* catalog_name,
                  TableDefinition* definition) {
   std::vector<CatalogEntry> catalog;
   Status s = OpenAndReadCatalog(env, path, db, &catalog);
-  if (!s.ok()) return s.WithContext(context);
+  if (!s.ok()) return s.WithContext(context, path);
   const CatalogEntry* entry = FindTable(catalog, name);
-  if (entry == nullptr) return Status::NotFound(context + ": the database has no such table");
+  if (entry == nullptr) {
+    return Status::NotFound(context + " in " + path + ": the database has no such table");
+  }
   s = ReadTableDefinition(*db->pages, entry->definition_page(), definition);
-  if (!s.ok()) return s.WithContext(context);
+  if (!s.ok()) return s.WithContext(context, path);
   *catalog_name = entry->name;
   return Status::Ok();
 }
@@ -205,14 +188,14 @@ Status OpenTable(Env& env, const std::string& path, std::string_view name,
 }  // namespace
 
 Status ReadTable(const std::string& path, std::string_view name, Table* out, Env& env) {
-  const std::string context = "Cannot open table " + std::string(name) + " in " + path;
+  const std::string context = "Cannot open table " + std::string(name);
   DatabaseFile db;
   Table table;
   TableDefinition definition;
   Status s = OpenTable(env, path, name, context, &db, &table.name, &definition);
   if (!s.ok()) return s;
   s = ScanTable(*db.pages, definition, &table);
-  if (!s.ok()) return s.WithContext(context);
+  if (!s.ok()) return s.WithContext(context, path);
   table.definition_page = definition.page;
   *out = std::move(table);
   return Status::Ok();
@@ -221,7 +204,7 @@ Status ReadTable(const std::string& path, std::string_view name, Table* out, Env
 Status VisitTable(const std::string& path, std::string_view name,
                   const std::function<void(const std::vector<Column>&)>& on_columns,
                   const std::function<void(std::span<const Value>)>& on_row, Env& env) {
-  const std::string context = "Cannot open table " + std::string(name) + " in " + path;
+  const std::string context = "Cannot open table " + std::string(name);
   DatabaseFile db;
   std::string catalog_name;
   TableDefinition definition;
@@ -230,7 +213,7 @@ Status VisitTable(const std::string& path, std::string_view name,
   on_columns(definition.columns);
   ValuesSink sink(on_row, definition.columns.size());
   s = Scan(*db.pages, definition, sink);
-  if (!s.ok()) return s.WithContext(context);
+  if (!s.ok()) return s.WithContext(context, path);
   return Status::Ok();
 }
 

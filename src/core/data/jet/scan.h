@@ -1,10 +1,6 @@
 // The full-table scan: every live row of a table, in the order Jet yields them.
 #pragma once
 
-#include <cstdint>
-#include <functional>
-#include <span>
-
 #include "core/data/jet/jet.h"
 #include "core/data/jet/page_file.h"
 #include "core/data/jet/status.h"
@@ -18,13 +14,5 @@ namespace quorvane::jet {
 // their own slot. A listed page that is not a data page of this table is Corruption (the map
 // and the page disagree, so the snapshot would be incomplete).
 Status ScanTable(PageFile& pages, const TableDefinition& definition, Table* out);
-
-// Receives the rows of a scan one at a time; `cells` (one Value per column) is valid only
-// during the call. A non-OK status stops the scan and is returned as it is.
-using RowVisitor =
-    std::function<Status(RowLocation location, uint64_t fingerprint, std::span<const Value> cells)>;
-
-// The same scan without a snapshot: memory stays flat in the row count.
-Status ScanTableRows(PageFile& pages, const TableDefinition& definition, const RowVisitor& visit);
 
 }  // namespace quorvane::jet

@@ -46,7 +46,22 @@ class [[nodiscard]] Status {
   // The same status with "context: " put in front of the message.
   Status WithContext(const std::string& context) const {
     if (ok()) return *this;
-    return Status(code_, context + ": " + message_);
+    Status s(code_, context + ": " + message_);
+    s.names_file_ = names_file_;
+    return s;
+  }
+  // As WithContext, with " in `path`" after `context` unless the message names the file already.
+  Status WithContext(const std::string& context, const std::string& path) const {
+    return WithContext(names_file_ ? context : context + " in " + path);
+  }
+
+  // Whether the message names the file it is about: an Env's errors name the call and the file,
+  // and the engine marks them so when they reach it.
+  bool names_file() const { return names_file_; }
+  Status NamingFile() const {
+    Status s = *this;
+    s.names_file_ = !ok();
+    return s;
   }
 
  private:
@@ -54,6 +69,7 @@ class [[nodiscard]] Status {
 
   Code code_ = Code::kOk;
   std::string message_;
+  bool names_file_ = false;
 };
 
 }  // namespace quorvane::jet

@@ -54,8 +54,8 @@ inline void AppendScalar(uint32_t c, std::string* out) {
   }
 }
 
-}  // namespace
-
+// Appends one UTF-16 code unit sequence element; `pending_high` carries a high surrogate
+// between calls (0 = none). Call FlushSurrogate at the end.
 void AppendCodeUnit(uint16_t unit, uint16_t* pending_high, std::string* out) {
   if (*pending_high != 0) {
     if (unit >= 0xDC00 && unit <= 0xDFFF) {
@@ -82,6 +82,7 @@ void FlushSurrogate(uint16_t* pending_high, std::string* out) {
   }
 }
 
+// Appends UTF-16LE code units (odd trailing byte dropped) to *out.
 void AppendUtf16Le(std::span<const uint8_t> bytes, std::string* out) {
   const size_t units = bytes.size() / 2;
   const uint8_t* p = bytes.data();
@@ -147,6 +148,49 @@ void AppendUtf16Le(std::span<const uint8_t> bytes, std::string* out) {
       *d++ = static_cast<char>(0x80 | (c & 0x3F));
     }
   }
+}
+
+}  // namespace
+
+bool Utf8ToUtf16(std::string_view utf8, Utf8 form, std::u16string* out) {
+  out->clear();
+  out->reserve(utf8.size());
+  const bool strict = form == Utf8::kStrict;
+  size_t i = 0;
+  while (i < utf8.size()) {
+    const auto lead = static_cast<uint8_t>(utf8[i]);
+    uint32_t c = 0;
+    size_t extra = 0;
+    uint32_t min = 0;
+    if (lead < 0x80) {
+      c = lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+      c = lead & 0x1Fu, extra = 1, min = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+      c = lead & 0x0Fu, extra = 2, min = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+      c = lead & 0x07u, extra = 3, min = 0x10000;
+    } else {
+      return false;
+    }
+    if (extra > utf8.size() - i - 1) return false;
+    for (size_t k = 1; k <= extra; ++k) {
+      const auto next = static_cast<uint8_t>(utf8[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      c = (c << 6) | (next & 0x3Fu);
+    }
+    if (c > 0x10FFFF) return false;
+    if (strict && (c < min || (c >= 0xD800 && c <= 0xDFFF))) return false;
+    i += extra + 1;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out->push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+      out->push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+      out->push_back(static_cast<char16_t>(c));
+    }
+  }
+  return true;
 }
 
 void AppendStoredText(std::span<const uint8_t> bytes, std::string* out) {

@@ -7,18 +7,18 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace quorvane::jet {
 
 // Appends the text stored in `bytes` (a text or memo value as stored) to *out.
 void AppendStoredText(std::span<const uint8_t> bytes, std::string* out);
 
-// Appends UTF-16LE code units (odd trailing byte dropped) to *out.
-void AppendUtf16Le(std::span<const uint8_t> bytes, std::string* out);
-
-// Appends one UTF-16 code unit sequence element; `pending_high` carries a high surrogate
-// between calls (0 = none). Call FlushSurrogate at the end.
-void AppendCodeUnit(uint16_t unit, uint16_t* pending_high, std::string* out);
-void FlushSurrogate(uint16_t* pending_high, std::string* out);
+// UTF-8 to UTF-16 code units, into *out (emptied first). kStrict takes only UTF-8 proper: no
+// overlong form, no surrogate, nothing above U+10FFFF. kGeneralised also takes the 3-byte form
+// of a surrogate, which the reader keeps for a lone one, and overlong forms. False on
+// anything else.
+enum class Utf8 { kStrict, kGeneralised };
+bool Utf8ToUtf16(std::string_view utf8, Utf8 form, std::u16string* out);
 
 }  // namespace quorvane::jet

@@ -286,7 +286,7 @@ Status VerifyDatabase(const std::string& path, const VerifyOptions& options, Ver
   *report = VerifyReport();
   DatabaseFile db;
   if (Status s = OpenDatabaseFile(env, path, &db); !s.ok()) {
-    return s.WithContext("Cannot verify " + path);
+    return s.WithContext(s.names_file() ? std::string("Cannot verify") : "Cannot verify " + path);
   }
   const bool whole_file = options.tables.empty();
   Verifier verifier(*db.pages, report);

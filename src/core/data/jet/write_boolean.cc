@@ -19,8 +19,10 @@ namespace quorvane::jet {
 Status WriteBoolean(const std::string& path, Table* snapshot, size_t row,
                     std::string_view column_name, bool value, Env& env,
                     std::chrono::milliseconds lock_wait) {
-  const std::string context = "Cannot write column " + std::string(column_name) + " of table " +
-                              snapshot->name + " in " + path;
+  // What was being written; an error of the file system names the file itself.
+  const std::string what =
+      "Cannot write column " + std::string(column_name) + " of table " + snapshot->name;
+  const std::string context = what + " in " + path;
   // Messages count rows from 1, as the program and the tool show them everywhere.
   // What the caller asks for must make sense against its own snapshot first.
   if (row >= snapshot->row_count() || snapshot->fingerprints.size() != snapshot->row_count()) {
@@ -40,15 +42,15 @@ Status WriteBoolean(const std::string& path, Table* snapshot, size_t row,
 
   std::unique_ptr<File> file;
   Status s = env.OpenForWrite(path, &file);
-  if (!s.ok()) return Status::IOError(context + ": " + s.message());
+  if (!s.ok()) return Status::IOError(what + ": " + s.message());
   s = file->LockExclusive(lock_wait);
-  if (!s.ok()) return s.WithContext(context);
+  if (!s.ok()) return s.WithContext(what);
   // A file renamed over the path between the open and the lock (quorvane-db create replacing
   // the database, which takes this lock around its rename) would take the byte into the old,
   // unlinked file while we report it stored.
   bool still_there = false;
   s = file->IsAt(path, &still_there);
-  if (!s.ok()) return Status::IOError(context + ": " + s.message());
+  if (!s.ok()) return Status::IOError(what + ": " + s.message());
   if (!still_there) {
     return Status::Conflict(context + ": the file was replaced while the write was being made");
   }
@@ -56,16 +58,14 @@ Status WriteBoolean(const std::string& path, Table* snapshot, size_t row,
   // Everything below is read from the file now, under the lock: no earlier read counts.
   uint64_t size = 0;
   s = file->Size(&size);
-  if (!s.ok()) return Status::IOError(context + ": " + s.message());
+  if (!s.ok()) return Status::IOError(what + ": " + s.message());
   s = CheckFileHeader(*file, size);
-  if (!s.ok()) return s.WithContext(context);
-  std::unique_ptr<PageFile> pages;
-  s = PageFile::Open(file.get(), size, &pages);
-  if (!s.ok()) return s.WithContext(context);
+  if (!s.ok()) return s.WithContext(what, path);
+  const std::unique_ptr<PageFile> pages = PageFile::Open(file.get(), size);
 
   std::vector<CatalogEntry> catalog;
   s = ReadCatalog(*pages, &catalog);
-  if (!s.ok()) return s.WithContext(context + ": catalog");
+  if (!s.ok()) return s.WithContext("catalog").WithContext(what, path);
   const CatalogEntry* entry = FindTable(catalog, snapshot->name);
   if (entry == nullptr) {
     return Status::Conflict(context + ": the table no longer exists");
@@ -79,7 +79,7 @@ Status WriteBoolean(const std::string& path, Table* snapshot, size_t row,
   }
   TableDefinition definition;
   s = ReadTableDefinition(*pages, snapshot->definition_page, &definition);
-  if (!s.ok()) return s.WithContext(context);
+  if (!s.ok()) return s.WithContext(what, path);
   const Column* now = nullptr;
   for (const Column& candidate : definition.columns) {
     if (NamesEqual(candidate.name, seen_column.name)) now = &candidate;
@@ -102,7 +102,7 @@ Status WriteBoolean(const std::string& path, Table* snapshot, size_t row,
                             std::to_string(location.page) + ", slot " +
                             std::to_string(location.slot) + ") was deleted since it was read");
   }
-  if (!s.ok()) return s.WithContext(context);
+  if (!s.ok()) return s.WithContext(what, path);
   size_t byte_offset = 0;
   uint8_t bit = 0;
   const Status has_bit = NullMaskBit(located.bytes, now->number, &byte_offset, &bit);
@@ -141,7 +141,7 @@ Status WriteBoolean(const std::string& path, Table* snapshot, size_t row,
   const uint64_t file_offset =
       uint64_t{located.data_page} * kPageSize + located.start + byte_offset;
   s = file->WriteAt(file_offset, std::span<const uint8_t>(&new_byte, 1));
-  if (!s.ok()) return Status::IOError(context + ": " + s.message());
+  if (!s.ok()) return Status::IOError(what + ": " + s.message());
   // Only a byte that reached the disk counts as written.
   s = file->Sync();
   if (!s.ok()) {
@@ -150,7 +150,7 @@ Status WriteBoolean(const std::string& path, Table* snapshot, size_t row,
     if (file->WriteAt(file_offset, std::span<const uint8_t>(&old_byte, 1)).ok()) {
       (void)file->Sync();
     }
-    return Status::IOError(context + ": " + s.message());
+    return Status::IOError(what + ": " + s.message());
   }
 
   std::vector<uint8_t> new_row(located.bytes.begin(), located.bytes.end());
