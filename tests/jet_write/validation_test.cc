@@ -120,8 +120,8 @@ TEST(BuilderValidation, RefusesWhatJetCannotStore) {
                              "abcd"));
        },
        "is stored in 13 bytes; the column holds 10"},
-      {"table name beyond Latin-1", [](auto& t) { t[0].name = "\xCE\xA9mega"; },
-       "the name holds U+03A9; the catalog's name index"},
+      {"table name beyond U+FFFF", [](auto& t) { t[0].name = "\xF0\x9F\x98\x80s"; },
+       "the name holds a character beyond U+FFFF, which the catalog's name index cannot hold"},
       {"index without a name",
        [](auto& t) {
          t[0].indexes = {{"", {"Name"}}};

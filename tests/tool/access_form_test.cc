@@ -131,18 +131,19 @@ const std::string kReadmeExample =
  "rooms": [{"name": "The Lobby", "url": "https://chat.example.com/lobby"},
            {"name": "Reading Garden", "url": "https://chat.example.com/garden"}]})";
 
-// Long texts and texts beyond Latin-1 (in columns without an index), Latin-1 in an indexed
-// column and in the table's name.
+// Long texts and texts beyond Latin-1, in columns with and without an index and in the
+// table's name (which the catalog's name index holds).
 std::string TextsDescription() {
   std::string long_memo;
   for (int i = 0; i < 20000; ++i) long_memo += "Ωμέγα ☃ ";
-  return "{\"tables\": [{\"name\": \"Tëxts\", \"columns\": [{\"name\": \"Key\", \"type\": "
+  return "{\"tables\": [{\"name\": \"Κείμενα\", \"columns\": [{\"name\": \"Key\", \"type\": "
          "\"text\", \"size\": 255}, {\"name\": \"Body\", \"type\": \"memo\"}, {\"name\": "
          "\"Line\", \"type\": \"text\"}], \"indexes\": [{\"name\": \"ByKey\", \"columns\": "
          "[\"Key\"], \"unique\": true}], \"rows\": [[" +
          Quoted(std::string(255, 'k')) + "," + Quoted(long_memo) + "," +
          Quoted("日本語のテキスト 😀") + "], [\"Ça va, Zoë?\", " + Quoted(std::string(70000, 'a')) +
-         ", \"Кириллица\"], [\"\", \"\", \"\"], [null, null, null]]}]}";
+         ", \"Кириллица\"], [\"Ключ 日本語\", \"\", \"\"], [\"\", \"\", \"\"], "
+         "[null, null, null]]}]}";
 }
 
 // Every column type the builder makes, each in an index of its own beside a composite one.

@@ -526,14 +526,13 @@ Status CheckTables(std::span<const TableSpec> specs, const BuildOptions& options
         return Status::InvalidArgument(where + ": the name belongs to a system table");
       }
     }
-    // The catalog's ParentIdName index holds every table's name.
+    // The catalog's ParentIdName index holds every table's name, and the General sort order
+    // has codes for the Basic Multilingual Plane only: a surrogate pair has no key.
     for (char16_t u : layout.name16) {
-      if (u > 0xFF) {
-        char code[8];
-        std::snprintf(code, sizeof(code), "%04X", static_cast<unsigned>(u));
+      if (u >= 0xD800 && u <= 0xDFFF) {
         return Status::InvalidArgument(
-            where + ": the name holds U+" + code +
-            "; the catalog's name index can be built here only for names within U+0001..U+00FF");
+            where + ": the name holds a character beyond U+FFFF, which the catalog's name "
+                    "index cannot hold");
       }
     }
     for (const auto& other : *out) {
