@@ -22,7 +22,7 @@ test_packages=(
   mdbtools valgrind
   desktop-file-utils appstream groff-base dpkg-dev lintian devscripts
   weston
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format
   nodejs npm
   default-jdk-headless libcommons-lang3-java libcommons-logging-java
 )

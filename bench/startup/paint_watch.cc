@@ -32,8 +32,8 @@ extern char** environ;
 
 namespace {
 
-constexpr int kGridStep = 4;            // sample every 4th pixel of every 4th row
-constexpr double kTolerance = 0.002;    // 0.2 % of the samples may differ (the caret)
+constexpr int kGridStep = 4;          // sample every 4th pixel of every 4th row
+constexpr double kTolerance = 0.002;  // 0.2 % of the samples may differ (the caret)
 
 double NowMs() {
   timespec ts;
@@ -42,8 +42,9 @@ double NowMs() {
 }
 
 void SleepMs(double ms) {
-  timespec ts{static_cast<time_t>(ms / 1e3), static_cast<long>((ms - static_cast<double>(
-                                                 static_cast<time_t>(ms / 1e3)) * 1e3) * 1e6)};
+  timespec ts{
+      static_cast<time_t>(ms / 1e3),
+      static_cast<long>((ms - static_cast<double>(static_cast<time_t>(ms / 1e3)) * 1e3) * 1e6)};
   nanosleep(&ts, nullptr);
 }
 
@@ -78,16 +79,28 @@ int main(int argc, char** argv) {
   int first = 1;
   for (; first < argc; ++first) {
     std::string a = argv[first];
-    if (a == "--") { ++first; break; }
-    if (a == "--verbose") { verbose = true; continue; }
+    if (a == "--") {
+      ++first;
+      break;
+    }
+    if (a == "--verbose") {
+      verbose = true;
+      continue;
+    }
     if (first + 1 >= argc) break;
-    if (a == "--poll-ms") poll_ms = std::atof(argv[++first]);
-    else if (a == "--settle-ms") settle_ms = std::atof(argv[++first]);
-    else if (a == "--timeout-ms") timeout_ms = std::atof(argv[++first]);
-    else break;
+    if (a == "--poll-ms")
+      poll_ms = std::atof(argv[++first]);
+    else if (a == "--settle-ms")
+      settle_ms = std::atof(argv[++first]);
+    else if (a == "--timeout-ms")
+      timeout_ms = std::atof(argv[++first]);
+    else
+      break;
   }
   if (first >= argc) {
-    std::fprintf(stderr, "usage: paint_watch [--poll-ms N] [--settle-ms N] [--timeout-ms N] -- COMMAND...\n");
+    std::fprintf(
+        stderr,
+        "usage: paint_watch [--poll-ms N] [--settle-ms N] [--timeout-ms N] -- COMMAND...\n");
     return 2;
   }
 
@@ -100,10 +113,9 @@ int main(int argc, char** argv) {
   const Window root = RootWindow(display, screen);
   const int width = DisplayWidth(display, screen), height = DisplayHeight(display, screen);
   XShmSegmentInfo shm{};
-  XImage* image = XShmCreateImage(display, DefaultVisual(display, screen),
-                                  static_cast<unsigned>(DefaultDepth(display, screen)), ZPixmap,
-                                  nullptr, &shm, static_cast<unsigned>(width),
-                                  static_cast<unsigned>(height));
+  XImage* image = XShmCreateImage(
+      display, DefaultVisual(display, screen), static_cast<unsigned>(DefaultDepth(display, screen)),
+      ZPixmap, nullptr, &shm, static_cast<unsigned>(width), static_cast<unsigned>(height));
   shm.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line * image->height),
                      IPC_CREAT | 0600);
   shm.shmaddr = image->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
@@ -145,9 +157,15 @@ int main(int argc, char** argv) {
     if (DifferingFraction(frames.back().samples, frames[stable_index].samples) > kTolerance) {
       stable_index = frames.size() - 1;
     }
-    if (stable_index > 0 && t - frames[stable_index].ms >= settle_ms) { ok = true; break; }
+    if (stable_index > 0 && t - frames[stable_index].ms >= settle_ms) {
+      ok = true;
+      break;
+    }
     if (t > timeout_ms) break;
-    if (!ChildRunning(pid)) { pid = 0; break; }
+    if (!ChildRunning(pid)) {
+      pid = 0;
+      break;
+    }
   }
   if (pid != 0) EndChild(pid);
   XShmDetach(display, &shm);

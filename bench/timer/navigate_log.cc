@@ -34,8 +34,7 @@ extern "C" void _ZN14QWebEngineView6setUrlERK4QUrl(QWebEngineView* self, const Q
   static const auto real =
       reinterpret_cast<SetUrl>(dlsym(RTLD_NEXT, "_ZN14QWebEngineView6setUrlERK4QUrl"));
   if (std::FILE* log = Log(); log != nullptr) {
-    std::fprintf(log, "%lld %s\n",
-                 static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
+    std::fprintf(log, "%lld %s\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
                  url.toString().toUtf8().constData());
     std::fflush(log);
   }

@@ -214,95 +214,95 @@ bool QtPlatform::CreateWindow(const frame::WindowDesign& design) {
     const std::string control_name = c.name;
     QWidget* widget = nullptr;
     QObject* object = nullptr;
-    const bool unseen = !c.visible && (c.kind == ControlKind::kTextBox ||
-                                       c.kind == ControlKind::kDataSource);
+    const bool unseen =
+        !c.visible && (c.kind == ControlKind::kTextBox || c.kind == ControlKind::kDataSource);
     if (unseen) widget = new UnseenControl(top);
     if (!unseen) switch (c.kind) {
-      case ControlKind::kTextBox:
-        if (c.multi_line) {
-          auto* box = new MultiLineTextBox(top);
-          box->SetProgramText(ToQString(c.text));
-          if (!c.vertical_scroll_bar) box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-          QObject::connect(box, &QPlainTextEdit::textChanged, box,
-                           [this, top, box, window_name, control_name] {
-                             if (box->setting_text()) return;
-                             const std::string text = box->toPlainText().toStdString();
-                             Report(top, [&](frame::EventSink& sink) {
-                               sink.TextEdited(window_name, control_name, text);
+        case ControlKind::kTextBox:
+          if (c.multi_line) {
+            auto* box = new MultiLineTextBox(top);
+            box->SetProgramText(ToQString(c.text));
+            if (!c.vertical_scroll_bar) box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+            QObject::connect(box, &QPlainTextEdit::textChanged, box,
+                             [this, top, box, window_name, control_name] {
+                               if (box->setting_text()) return;
+                               const std::string text = box->toPlainText().toStdString();
+                               Report(top, [&](frame::EventSink& sink) {
+                                 sink.TextEdited(window_name, control_name, text);
+                               });
                              });
-                           });
-          widget = box;
-        } else {
-          auto* line = new QLineEdit(ToQString(c.text), top);
-          line->setCursorPosition(0);
-          QObject::connect(line, &QLineEdit::textEdited, line,
-                           [this, top, window_name, control_name](const QString& q) {
-                             const std::string text = q.toStdString();
-                             Report(top, [&](frame::EventSink& sink) {
-                               sink.TextEdited(window_name, control_name, text);
+            widget = box;
+          } else {
+            auto* line = new QLineEdit(ToQString(c.text), top);
+            line->setCursorPosition(0);
+            QObject::connect(line, &QLineEdit::textEdited, line,
+                             [this, top, window_name, control_name](const QString& q) {
+                               const std::string text = q.toStdString();
+                               Report(top, [&](frame::EventSink& sink) {
+                                 sink.TextEdited(window_name, control_name, text);
+                               });
                              });
-                           });
-          widget = line;
-        }
-        break;
-      case ControlKind::kButton: {
-        auto* button = new PushButton(ToQString(c.text), top);
-        // Neither the default nor the cancel button: Enter and Esc elsewhere press no button.
-        button->setAutoDefault(false);
-        button->setDefault(false);
-        QObject::connect(
-            button, &QPushButton::clicked, button, [this, top, window_name, control_name] {
-              Report(top,
-                     [&](frame::EventSink& sink) { sink.Click(window_name, control_name, 0); });
-            });
-        widget = button;
-        break;
-      }
-      case ControlKind::kTimer: {
-        auto* timer = new QTimer(top);
-        // A repeating precise timer schedules each tick from the previous scheduled time, not
-        // from when the handler finished, so the ticks do not drift over a long run.
-        timer->setTimerType(Qt::PreciseTimer);
-        timer->setInterval(c.timer_interval_ms);
-        timer->setSingleShot(false);
-        QObject::connect(timer, &QTimer::timeout, timer, [this, top, window_name, control_name] {
-          Report(top, [&](frame::EventSink& sink) { sink.TimerTick(window_name, control_name); });
-        });
-        object = timer;
-        break;
-      }
-      case ControlKind::kDataSource:
-        widget = new DataSourceBar(ToQString(c.text), top);
-        break;
-      case ControlKind::kComboList: {
-        auto* list = new ComboList(
-            top,
-            [this, top, window_name, control_name](ComboList::Part part) {
-              int argument = frame::kListPartButton;
-              if (part == ComboList::Part::kEditArea) argument = frame::kListPartEditArea;
-              if (part == ComboList::Part::kEntries) argument = frame::kListPartEntries;
-              Report(top, [&](frame::EventSink& sink) {
-                sink.Click(window_name, control_name, argument);
+            widget = line;
+          }
+          break;
+        case ControlKind::kButton: {
+          auto* button = new PushButton(ToQString(c.text), top);
+          // Neither the default nor the cancel button: Enter and Esc elsewhere press no button.
+          button->setAutoDefault(false);
+          button->setDefault(false);
+          QObject::connect(
+              button, &QPushButton::clicked, button, [this, top, window_name, control_name] {
+                Report(top,
+                       [&](frame::EventSink& sink) { sink.Click(window_name, control_name, 0); });
               });
-            },
-            [this, top, window_name, control_name](int index) {
-              Report(top, [&](frame::EventSink& sink) {
-                sink.ListChosen(window_name, control_name, index);
-              });
-            });
-        list->SetEditText(ToQString(c.text));
-        widget = list;
-        break;
-      }
-      case ControlKind::kWebView:
-        widget = CreateWebView(top, c.web_view_role);
-        // Without the web module the window cannot be what the program asked for.
-        if (widget == nullptr) {
-          delete top;
-          return false;
+          widget = button;
+          break;
         }
-        break;
-    }
+        case ControlKind::kTimer: {
+          auto* timer = new QTimer(top);
+          // A repeating precise timer schedules each tick from the previous scheduled time, not
+          // from when the handler finished, so the ticks do not drift over a long run.
+          timer->setTimerType(Qt::PreciseTimer);
+          timer->setInterval(c.timer_interval_ms);
+          timer->setSingleShot(false);
+          QObject::connect(timer, &QTimer::timeout, timer, [this, top, window_name, control_name] {
+            Report(top, [&](frame::EventSink& sink) { sink.TimerTick(window_name, control_name); });
+          });
+          object = timer;
+          break;
+        }
+        case ControlKind::kDataSource:
+          widget = new DataSourceBar(ToQString(c.text), top);
+          break;
+        case ControlKind::kComboList: {
+          auto* list = new ComboList(
+              top,
+              [this, top, window_name, control_name](ComboList::Part part) {
+                int argument = frame::kListPartButton;
+                if (part == ComboList::Part::kEditArea) argument = frame::kListPartEditArea;
+                if (part == ComboList::Part::kEntries) argument = frame::kListPartEntries;
+                Report(top, [&](frame::EventSink& sink) {
+                  sink.Click(window_name, control_name, argument);
+                });
+              },
+              [this, top, window_name, control_name](int index) {
+                Report(top, [&](frame::EventSink& sink) {
+                  sink.ListChosen(window_name, control_name, index);
+                });
+              });
+          list->SetEditText(ToQString(c.text));
+          widget = list;
+          break;
+        }
+        case ControlKind::kWebView:
+          widget = CreateWebView(top, c.web_view_role);
+          // Without the web module the window cannot be what the program asked for.
+          if (widget == nullptr) {
+            delete top;
+            return false;
+          }
+          break;
+      }
     if (widget != nullptr) {
       object = widget;
       widget->setGeometry(ControlRect(c, dpi_x, dpi_y));

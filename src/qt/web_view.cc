@@ -8,8 +8,8 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QMouseEvent>
 #include <QMetaObject>
+#include <QMouseEvent>
 #include <QObject>
 #include <QOpenGLContext>
 #include <QString>
@@ -81,8 +81,8 @@ class NavigationTurn : public QObject {
   }
 
   static NavigationTurn* Of(QWidget* view) {
-    return static_cast<NavigationTurn*>(view->findChild<QObject*>(
-        QLatin1String(kObjectName), Qt::FindDirectChildrenOnly));
+    return static_cast<NavigationTurn*>(
+        view->findChild<QObject*>(QLatin1String(kObjectName), Qt::FindDirectChildrenOnly));
   }
 
   void Navigate(const QString& address) {
@@ -93,7 +93,8 @@ class NavigationTurn : public QObject {
     open_ = true;
     handed_ = address;
     Module().navigate(view_, address);
-    QMetaObject::invokeMethod(this, [this] { EndTurn(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { EndTurn(); }, Qt::QueuedConnection);
   }
 
  private:
@@ -150,9 +151,8 @@ Loaded LoadModuleFrom(const QString& path, bool on_gui_thread) {
       reinterpret_cast<QuorvaneWebReleaseSpares>(dlsym(handle, kQuorvaneWebReleaseSpares));
   module.release_profiles =
       reinterpret_cast<QuorvaneWebReleaseProfiles>(dlsym(handle, kQuorvaneWebReleaseProfiles));
-  if (module.create_view == nullptr || module.navigate == nullptr ||
-      module.warm_up == nullptr || module.release_spares == nullptr ||
-      module.release_profiles == nullptr) {
+  if (module.create_view == nullptr || module.navigate == nullptr || module.warm_up == nullptr ||
+      module.release_spares == nullptr || module.release_profiles == nullptr) {
     dlclose(handle);
     return {{}, "quorvane: " + path.toStdString() + " is not the web module", false};
   }

@@ -18,8 +18,8 @@
 #include "tests/core/probe_window.h"
 #include "tests/core/scripted_platform.h"
 #include "tests/support/files.h"
-#include "tests/support/tessaly_db.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tessaly_db.h"
 
 namespace quorvane::testing {
 namespace {

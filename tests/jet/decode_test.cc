@@ -43,8 +43,8 @@ std::vector<uint8_t> F64(double d) {
 // A long-value field: 12-byte header and, when inline, the data.
 std::vector<uint8_t> LongValue(uint8_t kind, uint32_t length, uint32_t pointer,
                                const std::vector<uint8_t>& inline_data = {}) {
-  return Concat({Le32((length & 0x00FFFFFF) | (uint32_t{kind} << 24)), Le32(pointer), Le32(0),
-                 inline_data});
+  return Concat(
+      {Le32((length & 0x00FFFFFF) | (uint32_t{kind} << 24)), Le32(pointer), Le32(0), inline_data});
 }
 
 // Every column type Access 2000/2003 writes.
@@ -70,10 +70,9 @@ const std::vector<ColumnDef> kAllTypes = {
 TEST(Decode, EveryColumnTypeAndAllNulls) {
   DbBuilder b;
   uint32_t tdef = b.AddTable("AllTypes", kAllTypes);
-  const std::vector<uint8_t> guid = B({0x67, 0x45, 0x23, 0x01, 0xab, 0x89, 0xef, 0xcd, 0x01,
-                                           0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef});
-  const std::vector<uint8_t> numeric = Concat({B({0x80}), Le32(0), Le32(0), Le32(0),
-                                               Le32(12345)});
+  const std::vector<uint8_t> guid = B({0x67, 0x45, 0x23, 0x01, 0xab, 0x89, 0xef, 0xcd, 0x01, 0x23,
+                                       0x45, 0x67, 0x89, 0xab, 0xcd, 0xef});
+  const std::vector<uint8_t> numeric = Concat({B({0x80}), Le32(0), Le32(0), Le32(0), Le32(12345)});
   const std::vector<uint8_t> full = EncodeRow(
       kAllTypes,
       {Present(Le32(static_cast<uint32_t>(-7))), Present(B({200})),
@@ -106,9 +105,8 @@ TEST(Decode, EveryColumnTypeAndAllNulls) {
 }
 
 // One memo column, so that long-value forms can be laid out freely.
-const std::vector<ColumnDef> kMemo = {{"ID", 0x04, 0, true, 0, 0, 4},
-                                      {"M", 0x0C, 1, false, 0, 0, 0},
-                                      {"O", 0x0B, 2, false, 0, 1, 0}};
+const std::vector<ColumnDef> kMemo = {
+    {"ID", 0x04, 0, true, 0, 0, 4}, {"M", 0x0C, 1, false, 0, 0, 0}, {"O", 0x0B, 2, false, 0, 1, 0}};
 
 TEST(Decode, LongValuesInlineOnOnePageAndChained) {
   DbBuilder b;
@@ -118,16 +116,19 @@ TEST(Decode, LongValuesInlineOnOnePageAndChained) {
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>('a' + i % 26);
   std::vector<uint8_t> text = Concat({B({0xFF, 0xFE}), big});  // compressed
   const uint32_t kLval1 = 6, kLval2 = 7;
-  std::vector<uint8_t> part1(text.begin(), text.begin() + 3000), part2(text.begin() + 3000, text.end());
+  std::vector<uint8_t> part1(text.begin(), text.begin() + 3000),
+      part2(text.begin() + 3000, text.end());
   std::vector<uint8_t> ole(300);
   for (size_t i = 0; i < ole.size(); ++i) ole[i] = static_cast<uint8_t>(i);
   const auto row = [&](uint32_t id, std::vector<uint8_t> memo, std::vector<uint8_t> o) {
-    return RawRow{EncodeRow(kMemo, {Present(Le32(id)), Present(std::move(memo)), Present(std::move(o))}, true)};
+    return RawRow{EncodeRow(
+        kMemo, {Present(Le32(id)), Present(std::move(memo)), Present(std::move(o))}, true)};
   };
-  b.AddDataPage(tdef, {row(1, LongValue(0x80, 6, 0, B({0xFF, 0xFE, 'x', 0, 'y', 0})), {}),
-                       row(2, LongValue(0x40, 8, kLval1 << 8 | 0), LongValue(0x40, 300, kLval1 << 8 | 1)),
-                       row(3, LongValue(0x00, static_cast<uint32_t>(text.size()), kLval1 << 8 | 2),
-                           LongValue(0x80, 0, 0))});
+  b.AddDataPage(tdef,
+                {row(1, LongValue(0x80, 6, 0, B({0xFF, 0xFE, 'x', 0, 'y', 0})), {}),
+                 row(2, LongValue(0x40, 8, kLval1 << 8 | 0), LongValue(0x40, 300, kLval1 << 8 | 1)),
+                 row(3, LongValue(0x00, static_cast<uint32_t>(text.size()), kLval1 << 8 | 2),
+                     LongValue(0x80, 0, 0))});
   b.AddLvalPage({Ucs2(u"single"), ole, Concat({Le32(kLval2 << 8 | 0), part1})});
   b.AddLvalPage({Concat({Le32(0), part2})});
   Table t;
@@ -143,7 +144,11 @@ TEST(Decode, LongValuesInlineOnOnePageAndChained) {
 }
 
 TEST(Decode, CompressedTextToggles) {
-  struct Case { const char* name; std::vector<uint8_t> stored; std::string text; };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> stored;
+    std::string text;
+  };
   // clang-format off
   const Case kCases[] = {
     {"plain UCS-2",          Ucs2(u"\u00e4\u03a9"),                          "\xC3\xA4\xCE\xA9"},
@@ -172,23 +177,22 @@ TEST(Decode, CompressedTextToggles) {
 
 TEST(Decode, DeletedColumnsAndRowsWrittenBeforeAColumnWasAdded) {
   // Column 1 (fixed long) and column 3 (text) were deleted: their bytes stay in the rows.
-  const std::vector<ColumnDef> all = {{"A", 0x04, 0, true, 0, 0, 4},
-                                      {"gone", 0x04, 1, true, 4, 0, 4},
-                                      {"B", 0x0A, 2, false, 0, 0, 20},
-                                      {"gone2", 0x0A, 3, false, 0, 1, 20},
-                                      {"C", 0x03, 4, true, 8, 0, 2},
-                                      {"Y", 0x01, 5, true, 0, 0, 1}};
+  const std::vector<ColumnDef> all = {
+      {"A", 0x04, 0, true, 0, 0, 4},   {"gone", 0x04, 1, true, 4, 0, 4},
+      {"B", 0x0A, 2, false, 0, 0, 20}, {"gone2", 0x0A, 3, false, 0, 1, 20},
+      {"C", 0x03, 4, true, 8, 0, 2},   {"Y", 0x01, 5, true, 0, 0, 1}};
   const std::vector<ColumnDef> live = {all[0], all[2], all[4], all[5]};
   DbBuilder b;
   uint32_t tdef = b.AddTable("T", live);
-  const auto row = EncodeRow(all, {Present(Le32(1)), Present(Le32(99)), Present(Ucs2(u"b")),
-                                   Present(Ucs2(u"old")), Present(Le16(5)), Present({})},
+  const auto row = EncodeRow(all,
+                             {Present(Le32(1)), Present(Le32(99)), Present(Ucs2(u"b")),
+                              Present(Ucs2(u"old")), Present(Le16(5)), Present({})},
                              true);
   // An old row: only columns 0..3 existed when it was written (no C, no Y).
   const std::vector<ColumnDef> old_cols = {all[0], all[1], all[2], all[3]};
-  const auto old_row = EncodeRow(old_cols, {Present(Le32(2)), Present(Le32(98)), Present(Ucs2(u"c")),
-                                            Present(Ucs2(u"x"))},
-                                 true);
+  const auto old_row = EncodeRow(
+      old_cols, {Present(Le32(2)), Present(Le32(98)), Present(Ucs2(u"c")), Present(Ucs2(u"x"))},
+      true);
   b.AddDataPage(tdef, {{row}, {old_row}});
   Table t;
   ASSERT_OK(ReadBuilt(b.Build(), "T", &t));
@@ -221,8 +225,9 @@ TEST(Scan, MovedRowIsYieldedAtItsOwnSlotOnceAndDeletedRowsAreSkipped) {
   ASSERT_OK(ReadBuilt(b.Build(), "T", &t));
   std::string out;
   db::AppendTableDump(t, &out);
-  EXPECT_EQ(out, "[[\"ID\",\"long\"],[\"T\",\"text\"]]\n[1,\"one\"]\n[2,\"two, grown longer\"]\n"
-                 "[3,\"three\"]\n[4,\"four\"]\n");
+  EXPECT_EQ(out,
+            "[[\"ID\",\"long\"],[\"T\",\"text\"]]\n[1,\"one\"]\n[2,\"two, grown longer\"]\n"
+            "[3,\"three\"]\n[4,\"four\"]\n");
   ASSERT_EQ(t.row_count(), 4u);
   EXPECT_EQ(t.locations[1], (RowLocation{kPageA, 1}));
   EXPECT_EQ(t.locations[3], (RowLocation{kPageB, 1}));
@@ -271,8 +276,8 @@ TEST(Catalog, ListsUserTablesInScanOrderAndFindsSystemOnes) {
 struct DamageCase {
   const char* name;
   const char* where;
-  std::function<void(DbBuilder&, uint32_t tdef)> build;      // adds pages
-  std::function<void(std::vector<uint8_t>&)> damage;          // patches the built file
+  std::function<void(DbBuilder&, uint32_t tdef)> build;  // adds pages
+  std::function<void(std::vector<uint8_t>&)> damage;     // patches the built file
 };
 
 void Poke16(std::vector<uint8_t>& f, size_t at, uint16_t v) {
@@ -436,8 +441,8 @@ TEST(Utf8ToUtf16, StrictRefusesWhatOnlyTheGeneralisedFormTakes) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    for (const auto& [form, expected] : {std::pair{Utf8::kStrict, c.strict},
-                                         std::pair{Utf8::kGeneralised, c.generalised}}) {
+    for (const auto& [form, expected] :
+         {std::pair{Utf8::kStrict, c.strict}, std::pair{Utf8::kGeneralised, c.generalised}}) {
       std::u16string units;
       const bool ok = Utf8ToUtf16(c.utf8, form, &units);
       EXPECT_EQ(ok, expected.has_value());

@@ -12,7 +12,10 @@ namespace quorvane::jet::testing {
 namespace {
 
 TEST(CanonicalForm, NumbersPrintAsJavaScriptDoes) {
-  struct Case { double value; const char* text; };
+  struct Case {
+    double value;
+    const char* text;
+  };
   // clang-format off
   const Case kCases[] = {
     {0.1, "0.1"},                       {static_cast<double>(0.1f), "0.10000000149011612"},
@@ -39,7 +42,10 @@ TEST(CanonicalForm, NumbersPrintAsJavaScriptDoes) {
 }
 
 TEST(CanonicalForm, DatesUseTheLinearMappingAndIsoText) {
-  struct Case { double days; const char* text; };
+  struct Case {
+    double days;
+    const char* text;
+  };
   // clang-format off
   const Case kCases[] = {
     {0, "1899-12-30T00:00:00.000"},         {25569, "1970-01-01T00:00:00.000"},
@@ -66,8 +72,9 @@ TEST(CanonicalForm, StringsEscapeAsJsonStringify) {
                          "\xED\xA0\x80" + "x" + "\xED\xB0\x80" + "\xF0\x9F\x98\x80/";
   std::string out;
   db::AppendJsonString(in, &out);
-  EXPECT_EQ(out, "\"\\u0000\\u001f\\\"\\\\\\b\\t\\n\\f\\r\x7f\xE2\x80\xA8\\ud800x\\udc00"
-                 "\xF0\x9F\x98\x80/\"");
+  EXPECT_EQ(out,
+            "\"\\u0000\\u001f\\\"\\\\\\b\\t\\n\\f\\r\x7f\xE2\x80\xA8\\ud800x\\udc00"
+            "\xF0\x9F\x98\x80/\"");
 }
 
 TEST(CanonicalForm, FixedPointAndIdentifierTypes) {
@@ -88,9 +95,21 @@ TEST(CanonicalForm, FixedPointAndIdentifierTypes) {
   Numeric big;
   big.negative = true;
   big.magnitude = {0, 0x42, 0xed123b0b, 0xd8201bb2};  // stored 00000000 42000000 0b3b12ed b21b20d8
-  t.cells = {Currency{-1}, numeric(false, 12345), numeric(false, 42), g, Bytes{0x00, 0xAB},
-             Currency{INT64_MIN}, numeric(true, 0), big, Null{}, Bytes{},
-             Currency{35000}, numeric(false, 5), numeric(true, 0), Null{}, Null{}};
+  t.cells = {Currency{-1},
+             numeric(false, 12345),
+             numeric(false, 42),
+             g,
+             Bytes{0x00, 0xAB},
+             Currency{INT64_MIN},
+             numeric(true, 0),
+             big,
+             Null{},
+             Bytes{},
+             Currency{35000},
+             numeric(false, 5),
+             numeric(true, 0),
+             Null{},
+             Null{}};
   t.locations.resize(3);
   std::string out;
   db::AppendTableDump(t, &out);
@@ -113,8 +132,15 @@ namespace {
 TEST(BlockText, HoldsWhatAStringHoldsAcrossBlockBoundaries) {
   BlockText blocks;
   std::string expected;
-  const size_t kSizes[] = {1, BlockText::kFirstBlockSize - 1, 1, 2, 4093, BlockText::kBlockSize,
-                           3 * BlockText::kBlockSize + 17, 0, 5};
+  const size_t kSizes[] = {1,
+                           BlockText::kFirstBlockSize - 1,
+                           1,
+                           2,
+                           4093,
+                           BlockText::kBlockSize,
+                           3 * BlockText::kBlockSize + 17,
+                           0,
+                           5};
   char next = 'a';
   for (size_t n : kSizes) {
     std::string piece(n, next);

@@ -167,9 +167,15 @@ TEST(IndexKey, DecimalSegmentsHaveJet4Forms) {
 // Ascending decimal keys sort as the numbers do. Descending keys keep Jet 4's order: every
 // negative value before every other, each group in descending order.
 TEST(IndexKey, DecimalKeysSortAsJet4Sorts) {
-  const Numeric kAscending[] = {Decimal(true, 1, 0, 0, 0), Decimal(-70000), Decimal(-2),
-                                Decimal(-1), Decimal(0), Decimal(1), Decimal(256),
-                                Decimal(false, 0, 1, 0, 0), Decimal(false, 0xFFFFFFFF, 0, 0, 0)};
+  const Numeric kAscending[] = {Decimal(true, 1, 0, 0, 0),
+                                Decimal(-70000),
+                                Decimal(-2),
+                                Decimal(-1),
+                                Decimal(0),
+                                Decimal(1),
+                                Decimal(256),
+                                Decimal(false, 0, 1, 0, 0),
+                                Decimal(false, 0xFFFFFFFF, 0, 0, 0)};
   const auto key_of = [](const Numeric& n, bool ascending) {
     std::vector<uint8_t> key;
     EXPECT_OK(AppendIndexKey({kDecimal, ascending}, n, &key));

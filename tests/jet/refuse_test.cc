@@ -6,8 +6,8 @@
 #include <cstring>
 #include <functional>
 
-#include "core/data/jet/jet.h"
 #include "core/data/jet/header.h"
+#include "core/data/jet/jet.h"
 #include "core/data/jet/mem_env.h"
 #include "core/data/jet/page_format.h"
 #include "test_db.h"
@@ -75,8 +75,9 @@ TEST(RefusedFiles, GiveTheRightStatusNamingFileAndReason) {
     const std::string path = c.make(dir);
     if (path.empty()) {
       if (std::string(c.name) == "unreadable" && ::geteuid() == 0) {
-        std::printf("[  NOTE    ] unreadable-file case skipped: running as root, which reads "
-                    "files whatever their mode\n");
+        std::printf(
+            "[  NOTE    ] unreadable-file case skipped: running as root, which reads "
+            "files whatever their mode\n");
         continue;
       }
       if (InCi()) ADD_FAILURE() << "fixture missing under CI=true";
@@ -156,7 +157,8 @@ TEST(Header, RefusesWhatIsNotAPlainJet4File) {
     SCOPED_TRACE(c.name);
     std::vector<uint8_t> file = b.Build();
     c.damage(file);
-    std::vector<uint8_t> head(file.begin(), file.begin() + static_cast<ptrdiff_t>(std::min(file.size(), kPageSize)));
+    std::vector<uint8_t> head(
+        file.begin(), file.begin() + static_cast<ptrdiff_t>(std::min(file.size(), kPageSize)));
     Status s = CheckHeader(head, file.size());
     EXPECT_EQ(s.code(), c.code) << s.message();
     EXPECT_NE(s.message().find(c.reason), std::string::npos) << s.message();

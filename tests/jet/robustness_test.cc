@@ -47,9 +47,10 @@ std::vector<uint8_t> SyntheticFile() {
   DbBuilder b;
   uint32_t tdef = b.AddTable("T", cols, {{0}});
   const auto row = [&](uint32_t id, std::vector<uint8_t> memo) {
-    return EncodeRow(cols, {Present(Le32(id)), Present(Le64(0x4045000000000000ull)), Present({}),
-                            Present(Concat({std::vector<uint8_t>{0xFF, 0xFE, 'a', 0, 'b', 0}})),
-                            Present(std::move(memo))},
+    return EncodeRow(cols,
+                     {Present(Le32(id)), Present(Le64(0x4045000000000000ull)), Present({}),
+                      Present(Concat({std::vector<uint8_t>{0xFF, 0xFE, 'a', 0, 'b', 0}})),
+                      Present(std::move(memo))},
                      true);
   };
   const uint32_t kLval = 7;
@@ -58,7 +59,7 @@ std::vector<uint8_t> SyntheticFile() {
   };
   b.AddDataPage(tdef, {{row(1, Concat({header(0x80, 4, 0), Ucs2(u"hi")}))},
                        {Le32(6u << 8), kRowMovedFlag},
-                       {row(3, header(0x40, 6, kLval << 8))}});                  // page 5
+                       {row(3, header(0x40, 6, kLval << 8))}});                        // page 5
   b.AddDataPage(tdef, {{row(2, header(0x00, 20, kLval << 8 | 1)), kRowDeletedFlag}});  // page 6
   b.AddLvalPage({Ucs2(u"abc"), Concat({Le32(kLval << 8 | 2), Ucs2(u"01234")}),
                  Concat({Le32(0), Ucs2(u"56789")})});  // page 7
@@ -83,7 +84,8 @@ TEST(Sweep, SyntheticFileCutShort) {
   for (size_t length = 0; length < whole.size(); length += 509) {
     SCOPED_TRACE(length);
     MemEnv env;
-    env.PutFile(kPath, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(length)));
+    env.PutFile(
+        kPath, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(length)));
     Table t;
     // Every cut loses the data, LVAL or size rule the table needs.
     EXPECT_FALSE(ReadTable(kPath, "T", &t, env).ok());
@@ -102,7 +104,8 @@ std::vector<uint32_t> PagesOf(PageFile& pages, const std::vector<CatalogEntry>& 
   out = d.chain;
   out.push_back(PointerPage(d.owned_pages_map));
   std::vector<uint32_t> data;
-  if (ReadUsageMap(pages, d.owned_pages_map, &data).ok()) out.insert(out.end(), data.begin(), data.end());
+  if (ReadUsageMap(pages, d.owned_pages_map, &data).ok())
+    out.insert(out.end(), data.begin(), data.end());
   return out;
 }
 
@@ -152,7 +155,8 @@ TEST(Sweep, RealFileCutAtEveryPage) {
   for (size_t length = 0; length < bytes->size(); length += kPageSize / 2) {
     SCOPED_TRACE(length);
     MemEnv env;
-    env.PutFile(kPath, std::vector<uint8_t>(bytes->begin(), bytes->begin() + static_cast<ptrdiff_t>(length)));
+    env.PutFile(kPath, std::vector<uint8_t>(bytes->begin(),
+                                            bytes->begin() + static_cast<ptrdiff_t>(length)));
     Table t;
     Status s = ReadTable(kPath, "Table1", &t, env);
     if (length < 3 * kPageSize || length % kPageSize != 0) {

@@ -17,7 +17,8 @@ void Put16(std::vector<uint8_t>* b, size_t at, uint16_t v) {
   (*b)[at + 1] = static_cast<uint8_t>(v >> 8);
 }
 void Put32(std::vector<uint8_t>* b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) (*b)[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    (*b)[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
 }
 void Append(std::vector<uint8_t>* b, const std::vector<uint8_t>& more) {
   b->insert(b->end(), more.begin(), more.end());
@@ -25,14 +26,25 @@ void Append(std::vector<uint8_t>* b, const std::vector<uint8_t>& more) {
 
 size_t FixedWidth(const ColumnDef& c) {
   switch (c.type) {
-    case 0x01: return 0;
-    case 0x02: return 1;
-    case 0x03: return 2;
-    case 0x04: case 0x06: return 4;
-    case 0x05: case 0x07: case 0x08: return 8;
-    case 0x0F: return 16;
-    case 0x10: return 17;
-    default: return c.length;
+    case 0x01:
+      return 0;
+    case 0x02:
+      return 1;
+    case 0x03:
+      return 2;
+    case 0x04:
+    case 0x06:
+      return 4;
+    case 0x05:
+    case 0x07:
+    case 0x08:
+      return 8;
+    case 0x0F:
+      return 16;
+    case 0x10:
+      return 17;
+    default:
+      return c.length;
   }
 }
 
@@ -50,13 +62,16 @@ std::vector<ColumnDef> CatalogColumns() {
 std::vector<uint8_t> InlineMap(const std::vector<uint32_t>& pages) {
   std::vector<uint8_t> map(kUsageMapInlineBitmapOffset + 64, 0);
   map[0] = kUsageMapInline;
-  for (uint32_t p : pages) map[kUsageMapInlineBitmapOffset + p / 8] |= static_cast<uint8_t>(1u << (p % 8));
+  for (uint32_t p : pages)
+    map[kUsageMapInlineBitmapOffset + p / 8] |= static_cast<uint8_t>(1u << (p % 8));
   return map;
 }
 
 }  // namespace
 
-std::vector<uint8_t> Le16(uint16_t v) { return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}; }
+std::vector<uint8_t> Le16(uint16_t v) {
+  return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+}
 std::vector<uint8_t> Le32(uint32_t v) {
   return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
           static_cast<uint8_t>(v >> 24)};
@@ -85,8 +100,10 @@ std::vector<uint8_t> EncodeRow(const std::vector<ColumnDef>& columns,
   size_t nvar = 0;
   for (const ColumnDef& c : columns) {
     ncols = std::max<uint16_t>(ncols, static_cast<uint16_t>(c.number + 1));
-    if (c.fixed) fixed_size = std::max(fixed_size, size_t{c.fixed_offset} + FixedWidth(c));
-    else nvar = std::max(nvar, size_t{c.var_index} + 1);
+    if (c.fixed)
+      fixed_size = std::max(fixed_size, size_t{c.fixed_offset} + FixedWidth(c));
+    else
+      nvar = std::max(nvar, size_t{c.var_index} + 1);
   }
   if (ncols_override) ncols = *ncols_override;
   std::vector<uint8_t> row = Le16(ncols);
@@ -97,7 +114,8 @@ std::vector<uint8_t> EncodeRow(const std::vector<ColumnDef>& columns,
   for (size_t i = 0; i < columns.size(); ++i) {
     const ColumnDef& c = columns[i];
     const Field& f = fields.at(i);
-    if (f.present && c.number < ncols) mask[c.number / 8] |= static_cast<uint8_t>(1u << (c.number % 8));
+    if (f.present && c.number < ncols)
+      mask[c.number / 8] |= static_cast<uint8_t>(1u << (c.number % 8));
     if (c.type == 0x01) continue;
     if (c.fixed) {
       if (f.present) std::copy(f.bytes.begin(), f.bytes.end(), row.begin() + 2 + c.fixed_offset);
@@ -216,7 +234,8 @@ DbBuilder::DbBuilder() {
   h[kHeaderVersionOffset] = kVersionJet4;
   const auto& mask = HeaderMask();
   for (size_t i = 0; i < kHeaderMaskedSize; ++i) h[kHeaderMaskedOffset + i] = mask[i];
-  tables_.push_back(TableInfo{"MSysObjects", kCatalogDefinitionPage, 0x80000000u, CatalogColumns(), {}, {3}});
+  tables_.push_back(
+      TableInfo{"MSysObjects", kCatalogDefinitionPage, 0x80000000u, CatalogColumns(), {}, {3}});
 }
 
 uint32_t DbBuilder::NewPage() {
@@ -262,12 +281,11 @@ std::vector<uint8_t> DbBuilder::Build() const {
     maps.push_back(RawRow{InlineMap(t.data_pages), 0});
     maps.push_back(RawRow{InlineMap({}), 0});
     std::u16string name(t.name.begin(), t.name.end());
-    catalog_rows.push_back(RawRow{
-        EncodeRow(catalog,
-                  {Present(Le32(t.tdef)), Present(Ucs2(name)), Present(Le16(1)),
-                   Present(Le32(t.flags))},
-                  true),
-        0});
+    catalog_rows.push_back(RawRow{EncodeRow(catalog,
+                                            {Present(Le32(t.tdef)), Present(Ucs2(name)),
+                                             Present(Le16(1)), Present(Le32(t.flags))},
+                                            true),
+                                  0});
   }
   FillDataPage(&pages[1], 0, maps);
   FillDataPage(&pages[3], kCatalogDefinitionPage, catalog_rows);
@@ -334,28 +352,27 @@ std::vector<uint8_t> AllTypesDatabase() {
   std::vector<uint8_t> ole(700);
   for (size_t i = 0; i < ole.size(); ++i) ole[i] = static_cast<uint8_t>(i * 13);
   std::vector<RawRow> rows;
-  rows.push_back({EncodeRow(cols,
-                            {Present(Le32(1)), Present({255}), Present(Le16(0x8000)),
-                             Present(f32(0.1f)), Present(f64(-1.5e-7)),
-                             Present(Le64(0x8000000000000000ull)), Present(f64(-1.25)), Present({}),
-                             Present({0x67, 0x45, 0x23, 0x01, 0xab, 0x89, 0xef, 0xcd, 0x01, 0x23,
-                                      0x45, 0x67, 0x89, 0xab, 0xcd, 0xef}),
-                             Present(numeric(0x80, 0, 0x42, 0xed123b0b, 0xd8201bb2)),
-                             Present(numeric(0, 0, 0, 0, 42)),
-                             Present({0xFF, 0xFE, 'q', '"', '\\', 0x0A, 0xE9, 0, 0x3D, 0xD8, 0x00,
-                                      0xDE, 0x00, 0xD8}),
-                             Present(lv(0x80, 8, 0, Ucs2(u"a\tb\u00e9"))),
-                             Present(lv(0x40, 700, kLval1 << 8, {})), Present({0x00, 0x7F, 0xFF})},
-                            true)});
-  rows.push_back({EncodeRow(cols,
-                            {Present(Le32(static_cast<uint32_t>(-2147483647 - 1))), Present({0}),
-                             Present(Le16(32767)), Present(f32(-3.4e38f)), Present(f64(1e21)),
-                             Present(Le64(35000)), Present(f64(45351.5733)), Null(),
-                             Null(), Present(numeric(0, 0, 0, 0, 5)), Present(numeric(0x80, 0, 0, 0, 0)),
-                             Present(Ucs2(u"\u03a9 plain \u00fc")),
-                             Present(lv(0x00, static_cast<uint32_t>(long_text.size()), kLval1 << 8 | 1, {})),
-                             Present(lv(0x80, 0, 0, {})), Present({})},
-                            true)});
+  rows.push_back({EncodeRow(
+      cols,
+      {Present(Le32(1)), Present({255}), Present(Le16(0x8000)), Present(f32(0.1f)),
+       Present(f64(-1.5e-7)), Present(Le64(0x8000000000000000ull)), Present(f64(-1.25)),
+       Present({}),
+       Present({0x67, 0x45, 0x23, 0x01, 0xab, 0x89, 0xef, 0xcd, 0x01, 0x23, 0x45, 0x67, 0x89, 0xab,
+                0xcd, 0xef}),
+       Present(numeric(0x80, 0, 0x42, 0xed123b0b, 0xd8201bb2)), Present(numeric(0, 0, 0, 0, 42)),
+       Present({0xFF, 0xFE, 'q', '"', '\\', 0x0A, 0xE9, 0, 0x3D, 0xD8, 0x00, 0xDE, 0x00, 0xD8}),
+       Present(lv(0x80, 8, 0, Ucs2(u"a\tb\u00e9"))), Present(lv(0x40, 700, kLval1 << 8, {})),
+       Present({0x00, 0x7F, 0xFF})},
+      true)});
+  rows.push_back({EncodeRow(
+      cols,
+      {Present(Le32(static_cast<uint32_t>(-2147483647 - 1))), Present({0}), Present(Le16(32767)),
+       Present(f32(-3.4e38f)), Present(f64(1e21)), Present(Le64(35000)), Present(f64(45351.5733)),
+       Null(), Null(), Present(numeric(0, 0, 0, 0, 5)), Present(numeric(0x80, 0, 0, 0, 0)),
+       Present(Ucs2(u"\u03a9 plain \u00fc")),
+       Present(lv(0x00, static_cast<uint32_t>(long_text.size()), kLval1 << 8 | 1, {})),
+       Present(lv(0x80, 0, 0, {})), Present({})},
+      true)});
   std::vector<Field> nulls(cols.size());
   rows.push_back({EncodeRow(cols, nulls, true)});
   b.AddDataPage(tdef, rows);

@@ -35,15 +35,15 @@ CommandResult RunOracle(const std::string& file, const std::string* table);
 }  // namespace quorvane::jet::testing
 
 // Skips (or fails under CI) when the Access fixtures are absent.
-#define REQUIRE_FIXTURES()                                                              \
-  do {                                                                                  \
-    if (::quorvane::jet::testing::FixtureDir().empty()) {                               \
-      QUORVANE_SKIP_OR_FAIL("Access fixtures not found at " QUORVANE_ACCESS_FIXTURES);  \
-    }                                                                                   \
+#define REQUIRE_FIXTURES()                                                             \
+  do {                                                                                 \
+    if (::quorvane::jet::testing::FixtureDir().empty()) {                              \
+      QUORVANE_SKIP_OR_FAIL("Access fixtures not found at " QUORVANE_ACCESS_FIXTURES); \
+    }                                                                                  \
   } while (0)
-#define REQUIRE_ORACLE()                                                                \
-  do {                                                                                  \
-    if (::quorvane::jet::testing::OraclePath().empty()) {                               \
-      QUORVANE_SKIP_OR_FAIL("jet-oracle or node not found (" QUORVANE_JET_ORACLE ")");  \
-    }                                                                                   \
+#define REQUIRE_ORACLE()                                                               \
+  do {                                                                                 \
+    if (::quorvane::jet::testing::OraclePath().empty()) {                              \
+      QUORVANE_SKIP_OR_FAIL("jet-oracle or node not found (" QUORVANE_JET_ORACLE ")"); \
+    }                                                                                  \
   } while (0)

@@ -148,7 +148,8 @@ TEST(CreateDatabaseTest, ALinkIsKeptAndTheFileItLeadsToReplaced) {
       struct stat st;
       ASSERT_EQ(::lstat(dir.File(name).c_str(), &st), 0);
       EXPECT_TRUE(S_ISLNK(st.st_mode)) << name;
-      EXPECT_EQ(LinkText(dir.File(name)), text.starts_with("@") ? dir.path() + text.substr(1) : text);
+      EXPECT_EQ(LinkText(dir.File(name)),
+                text.starts_with("@") ? dir.path() + text.substr(1) : text);
     }
     EXPECT_EQ(MemoOf(target), "memo");
     EXPECT_EQ(MemoOf(link), "memo");
@@ -201,7 +202,8 @@ TEST(CreateDatabaseTest, ALockHeldLongerThanTheWaitKeepsTheOldFile) {
 // ---- create racing the in-place write -------------------------------------------------------
 
 std::vector<TableSpec> FlagTables(const std::string& agreement) {
-  return {{"CKSUM", {{"ReadUser", ColumnType::kBoolean}, {"UserAgree", ColumnType::kMemo}},
+  return {{"CKSUM",
+           {{"ReadUser", ColumnType::kBoolean}, {"UserAgree", ColumnType::kMemo}},
            {{false, agreement}}}};
 }
 

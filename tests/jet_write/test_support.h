@@ -26,7 +26,6 @@ using ::quorvane::testing::RunProcess;
 using ::quorvane::testing::TempDir;
 using ::quorvane::testing::WriteBytes;
 
-
 // Where the jet-oracle script is, or "" when it or node is missing.
 std::string OraclePath();
 bool HaveMdbTools();
@@ -70,7 +69,7 @@ class HeldLock {
 }  // namespace quorvane::jet::testing
 
 // Skips the test with a visible message when `available` is false, or fails under CI=true.
-#define REQUIRE_READER(available, what)                                              \
-  do {                                                                               \
-    if (!(available)) QUORVANE_SKIP_OR_FAIL((what) << " is not available");          \
+#define REQUIRE_READER(available, what)                                     \
+  do {                                                                      \
+    if (!(available)) QUORVANE_SKIP_OR_FAIL((what) << " is not available"); \
   } while (0)

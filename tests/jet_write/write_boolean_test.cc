@@ -261,8 +261,7 @@ TEST_F(WriteBooleanTest, ALockHeldLongerThanTheWaitIsBusyAndWritesNothing) {
     EXPECT_NE(s.message().find("another program holds a lock on " + path_), std::string::npos)
         << s.message();
     EXPECT_NE(s.message().find("not released within 0.2 s"), std::string::npos) << s.message();
-    EXPECT_EQ(s.message().find("(process " + std::to_string(::getpid()) + ")") !=
-                  std::string::npos,
+    EXPECT_EQ(s.message().find("(process " + std::to_string(::getpid()) + ")") != std::string::npos,
               c.names_the_process)
         << s.message();
     EXPECT_EQ(Bytes(), before);

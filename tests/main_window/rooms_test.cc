@@ -23,7 +23,6 @@ using ::testing::IsEmpty;
 const std::string kInstructionsURL =
     "http://" QUORVANE_INSTRUCTIONS_HOST "/velmoth/TessalyInstruct.htm";
 
-
 class RoomsTest : public ::testing::Test, public Session {
  protected:
   // Two rooms and a third without an address, over one ad; the main window loaded.

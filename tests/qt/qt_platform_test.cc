@@ -718,10 +718,14 @@ class QtPlatformTest : public QObject {
   void neverSeenControlsAreHiddenFromScreenReaders_data() {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("control");
-    QTest::newRow("covered data source") << "UserAgreement" << "ADOAgree";
-    QTest::newRow("hidden data source") << "Tessaly" << "ADOAdsFill";
-    QTest::newRow("hidden text box") << "Tessaly" << "HiddenAdURL";
-    QTest::newRow("hidden checksum") << "Tessaly" << "CkSumNum";
+    QTest::newRow("covered data source") << "UserAgreement"
+                                         << "ADOAgree";
+    QTest::newRow("hidden data source") << "Tessaly"
+                                        << "ADOAdsFill";
+    QTest::newRow("hidden text box") << "Tessaly"
+                                     << "HiddenAdURL";
+    QTest::newRow("hidden checksum") << "Tessaly"
+                                     << "CkSumNum";
   }
   void neverSeenControlsAreHiddenFromScreenReaders() {
     QFETCH(QString, window);

@@ -171,8 +171,8 @@ TEST_F(BadInputTest, EveryEdgeGivesAClearErrorAndNoCrashOrHang) {
 // Description files that `quorvane-db create` must refuse: exit 1 naming the description, no
 // database written, no crash.
 void ExpectCreateRefuses(const std::string& json_path, const std::string& out) {
-  const testing::ProcessResult r =
-      testing::RunProcess({QUORVANE_DB_BINARY, "create", json_path, out}, {}, std::chrono::seconds(60));
+  const testing::ProcessResult r = testing::RunProcess(
+      {QUORVANE_DB_BINARY, "create", json_path, out}, {}, std::chrono::seconds(60));
   EXPECT_FALSE(r.timed_out);
   EXPECT_TRUE(r.exited) << "ended by signal " << r.signal << "\n" << r.err;
   EXPECT_EQ(r.exit_code, 1) << r.err;
@@ -210,7 +210,7 @@ TEST_F(BadInputTest, BadDescriptionsAreRefusedWithoutACrash) {
 TEST_F(BadInputTest, ANumberBeyondADoubleIsRefusedWithoutACrash) {
   const std::string json_path = Path("description.json");
   testing::WriteText(json_path,
-            R"({"agreement": "a", "ads": [{"url": "u", "seconds": 1e400}], "rooms": []})");
+                     R"({"agreement": "a", "ads": [{"url": "u", "seconds": 1e400}], "rooms": []})");
   ExpectCreateRefuses(json_path, Path("out.mdb"));
 }
 

@@ -36,11 +36,11 @@ namespace {
 using ::testing::AllOf;
 using testing::CreateTessaly;
 using ::testing::ElementsAre;
+using testing::FaultEnv;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using testing::TempDir;
 using testing::TessalyRows;
-using testing::FaultEnv;
 using Op = FaultEnv::Op;
 
 struct Fault {
@@ -202,7 +202,8 @@ TEST_F(FaultTest, AFileReplacedAfterTheWriteOpenedItIsNotWritten) {
 
 class ToolFaultTest : public FaultTest {
  protected:
-  testing::ProcessResult RunWithFault(const std::string& fault, const std::vector<std::string>& args) {
+  testing::ProcessResult RunWithFault(const std::string& fault,
+                                      const std::vector<std::string>& args) {
     std::vector<std::string> argv = {QUORVANE_DB_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     // An instrumented tool would otherwise refuse a library loaded in front of its runtime.
@@ -248,7 +249,7 @@ TEST_F(ToolFaultTest, AcceptFailsCleanlyAndLeavesTheFile) {
 TEST_F(ToolFaultTest, CreateFailsCleanlyAndKeepsTheOldFile) {
   const std::string description = dir_.File("d.json");
   testing::WriteText(description,
-            R"({"agreement": "new", "ads": [{"url": "u", "seconds": 3}], "rooms": []})");
+                     R"({"agreement": "new", "ads": [{"url": "u", "seconds": 3}], "rooms": []})");
   const std::vector<uint8_t> before = testing::ReadBytes(path_);
   const std::vector<std::string> entries = testing::ListDir(dir_.path());
   // clang-format off

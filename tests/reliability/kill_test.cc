@@ -143,7 +143,8 @@ class KillTest : public ::testing::Test {
   }
 
   void CheckIndependentReaders() {
-    const testing::ProcessResult dump = testing::RunProcess({QUORVANE_DB_BINARY, "dump", path_, "CKSUM"});
+    const testing::ProcessResult dump =
+        testing::RunProcess({QUORVANE_DB_BINARY, "dump", path_, "CKSUM"});
     ASSERT_TRUE(dump.exited && dump.exit_code == 0) << dump.err;
     if (std::filesystem::exists(QUORVANE_JET_ORACLE)) {
       const testing::ProcessResult oracle =
@@ -155,7 +156,8 @@ class KillTest : public ::testing::Test {
     } else {
       std::printf("no jet-oracle at %s: not compared\n", QUORVANE_JET_ORACLE);
     }
-    const testing::ProcessResult mdb = testing::RunProcess({"/usr/bin/env", "mdb-json", path_, "CKSUM"});
+    const testing::ProcessResult mdb =
+        testing::RunProcess({"/usr/bin/env", "mdb-json", path_, "CKSUM"});
     if (mdb.exit_code == 127) {
       if (testing::InCi()) ADD_FAILURE() << "mdb-json is not installed";
       return;

@@ -85,7 +85,8 @@ class LockTest : public ::testing::Test {
 
 TEST_F(LockTest, ALockHeldPastTheCommandTimeOutEndsTheCommandAndLeavesTheFile) {
   const std::string description = dir_.File("d.json");
-  testing::WriteText(description, R"({"agreement": "new", "ads": [{"url": "u", "seconds": 3}], "rooms": []})");
+  testing::WriteText(description,
+                     R"({"agreement": "new", "ads": [{"url": "u", "seconds": 3}], "rooms": []})");
   const std::vector<uint8_t> before = testing::ReadBytes(path_);
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"accept", path_}, {"create", description, path_}}) {

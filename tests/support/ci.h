@@ -12,8 +12,8 @@ bool InCi();
 
 }  // namespace quorvane::testing
 
-#define QUORVANE_SKIP_OR_FAIL(message)                        \
-  do {                                                        \
-    if (::quorvane::testing::InCi()) FAIL() << message;       \
-    GTEST_SKIP() << message;                                  \
+#define QUORVANE_SKIP_OR_FAIL(message)                  \
+  do {                                                  \
+    if (::quorvane::testing::InCi()) FAIL() << message; \
+    GTEST_SKIP() << message;                            \
   } while (false)

@@ -34,9 +34,7 @@ class FaultFile : public jet::File {
     if (env_->failing(Op::kLock)) return env_->Error(Op::kLock, "cannot lock", path_);
     return base_->LockExclusive(wait);
   }
-  jet::Status IsAt(const std::string& path, bool* same) override {
-    return base_->IsAt(path, same);
-  }
+  jet::Status IsAt(const std::string& path, bool* same) override { return base_->IsAt(path, same); }
 
  private:
   std::unique_ptr<jet::File> base_;

@@ -12,9 +12,9 @@
 namespace quorvane::testing {
 
 struct ProcessResult {
-  bool exited = false;  // ended by exit(); exit_code is then valid
-  int exit_code = -1;   // 127 when the program could not be started
-  int signal = 0;       // the signal that ended it, if one did
+  bool exited = false;     // ended by exit(); exit_code is then valid
+  int exit_code = -1;      // 127 when the program could not be started
+  int signal = 0;          // the signal that ended it, if one did
   bool timed_out = false;  // killed by us at the deadline
   long max_rss_kb = 0;     // peak resident set size (getrusage of the child)
   std::string out;

@@ -5,13 +5,13 @@
 
 #include "core/data/jet/status.h"
 
-#define EXPECT_OK(expr)                                 \
-  do {                                                  \
-    const ::quorvane::jet::Status _s = (expr);          \
-    EXPECT_TRUE(_s.ok()) << _s.message();               \
+#define EXPECT_OK(expr)                        \
+  do {                                         \
+    const ::quorvane::jet::Status _s = (expr); \
+    EXPECT_TRUE(_s.ok()) << _s.message();      \
   } while (0)
-#define ASSERT_OK(expr)                                 \
-  do {                                                  \
-    const ::quorvane::jet::Status _s = (expr);          \
-    ASSERT_TRUE(_s.ok()) << _s.message();               \
+#define ASSERT_OK(expr)                        \
+  do {                                         \
+    const ::quorvane::jet::Status _s = (expr); \
+    ASSERT_TRUE(_s.ok()) << _s.message();      \
   } while (0)

@@ -16,10 +16,10 @@ namespace quorvane::db::testing {
 
 using ::quorvane::testing::FileExists;
 using ::quorvane::testing::InCi;
+using ::quorvane::testing::ProcessResult;
 using ::quorvane::testing::ReadText;
 using ::quorvane::testing::RunProcess;
 using ::quorvane::testing::WriteText;
-using ::quorvane::testing::ProcessResult;
 
 // quorvane-db, the jet-oracle and mdb-json.
 ProcessResult Db(const std::vector<std::string>& args);

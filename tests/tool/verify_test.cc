@@ -315,8 +315,8 @@ TEST_F(ToolVerify, DecimalIndexesAreComparedByBothReaders) {
     ASSERT_EQ(view.type, jet::kPageTypeIndexLeaf);
     ASSERT_GT(view.entries.size(), 1u);
     // The last entry's last key byte, just before its row pointer: the value's lowest byte.
-    const size_t offset = size_t{leaf} * jet::kPageSize + jet::kIndexPageEntriesOffset +
-                          view.used - jet::kIndexRowPointerSize - 1;
+    const size_t offset = size_t{leaf} * jet::kPageSize + jet::kIndexPageEntriesOffset + view.used -
+                          jet::kIndexRowPointerSize - 1;
     std::vector<uint8_t> bytes = clean;
     bytes[offset] ^= 0x01;
     const std::string damaged = Path("damaged-decimal.mdb");

@@ -256,8 +256,7 @@ inline size_t PlainPrefix(const char* p, size_t n) {
   size_t i = 0;
 #ifdef __SSE2__
   for (; i + 16 <= n; i += 16) {
-    const unsigned mask =
-        AttentionMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    const unsigned mask = AttentionMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
     if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
   }
   if (i == n) return n;
@@ -267,8 +266,8 @@ inline size_t PlainPrefix(const char* p, size_t n) {
     return mask == 0 ? n : n - 16 + static_cast<size_t>(__builtin_ctz(mask));
   }
   if (n >= 8) {  // the first eight bytes and the last eight, overlapping
-    const unsigned mask = AttentionMask(_mm_set_epi64x(static_cast<int64_t>(Load64(p + n - 8)),
-                                                       static_cast<int64_t>(Load64(p))));
+    const unsigned mask = AttentionMask(
+        _mm_set_epi64x(static_cast<int64_t>(Load64(p + n - 8)), static_cast<int64_t>(Load64(p))));
     if ((mask & 0xFF) != 0) return static_cast<size_t>(__builtin_ctz(mask));
     if (mask != 0) return n - 8 + static_cast<size_t>(__builtin_ctz(mask >> 8));
     return n;
@@ -305,13 +304,27 @@ void AppendJsonStringTo(std::string_view s, Out* out) {
       continue;
     }
     switch (b) {
-      case '"': out->append("\\\"", 2); break;
-      case '\\': out->append("\\\\", 2); break;
-      case '\b': out->append("\\b", 2); break;
-      case '\t': out->append("\\t", 2); break;
-      case '\n': out->append("\\n", 2); break;
-      case '\f': out->append("\\f", 2); break;
-      case '\r': out->append("\\r", 2); break;
+      case '"':
+        out->append("\\\"", 2);
+        break;
+      case '\\':
+        out->append("\\\\", 2);
+        break;
+      case '\b':
+        out->append("\\b", 2);
+        break;
+      case '\t':
+        out->append("\\t", 2);
+        break;
+      case '\n':
+        out->append("\\n", 2);
+        break;
+      case '\f':
+        out->append("\\f", 2);
+        break;
+      case '\r':
+        out->append("\\r", 2);
+        break;
       default:
         out->append("\\u00", 4);
         out->push_back(kHex[b >> 4]);
@@ -548,8 +561,7 @@ void AppendHeaderLine(const std::vector<jet::Column>& columns, Out* out) {
 }
 
 template <typename Out>
-void AppendRowLine(const std::vector<jet::Column>& columns, const jet::Value* row,
-                   Out* out) {
+void AppendRowLine(const std::vector<jet::Column>& columns, const jet::Value* row, Out* out) {
   out->push_back('[');
   const size_t count = columns.size();  // read once: to the compiler, an append may change it
   for (size_t c = 0; c < count; ++c) {
@@ -579,8 +591,7 @@ jet::Status FormatTableList(const std::string& path, std::string* out) {
   return jet::Status::Ok();
 }
 
-jet::Status FormatTableDump(const std::string& path, std::string_view table_name,
-                            BlockText* out) {
+jet::Status FormatTableDump(const std::string& path, std::string_view table_name, BlockText* out) {
   // Rows are formatted as the scan yields them, without a snapshot; the text is handed over
   // only when the whole table has been read, so a failure leaves *out as it was.
   BlockText text;

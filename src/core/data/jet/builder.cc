@@ -531,8 +531,9 @@ Status CheckTables(std::span<const TableSpec> specs, const BuildOptions& options
     for (char16_t u : layout.name16) {
       if (u >= 0xD800 && u <= 0xDFFF) {
         return Status::InvalidArgument(
-            where + ": the name holds a character beyond U+FFFF, which the catalog's name "
-                    "index cannot hold");
+            where +
+            ": the name holds a character beyond U+FFFF, which the catalog's name "
+            "index cannot hold");
       }
     }
     for (const auto& other : *out) {
@@ -1619,8 +1620,8 @@ Status WriteFileAtomically(const std::string& path, std::span<const uint8_t> byt
   std::string target;
   Status s = env.ResolveLink(path, &target);
   const std::string context =
-      "cannot create " + path + (target.empty() || target == path ? "" : " (the link's target " +
-                                                                              target + ")");
+      "cannot create " + path +
+      (target.empty() || target == path ? "" : " (the link's target " + target + ")");
   if (!s.ok()) return s.WithContext(context);
   const std::string folder = Folder(target);
   const std::string base = target.substr(target.find_last_of('/') + 1);

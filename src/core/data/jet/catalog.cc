@@ -31,10 +31,9 @@ Status ReadCatalog(PageFile& pages, std::vector<CatalogEntry>* out) {
   // Only the four columns that find tables are decoded, so that damage in the property blobs
   // (LvProp and friends) cannot hide the table list.
   static constexpr const char* kNeeded[] = {"Id", "Name", "Type", "Flags"};
-  static constexpr uint8_t kTypes[] = {static_cast<uint8_t>(ColumnType::kLong),
-                                       static_cast<uint8_t>(ColumnType::kText),
-                                       static_cast<uint8_t>(ColumnType::kInteger),
-                                       static_cast<uint8_t>(ColumnType::kLong)};
+  static constexpr uint8_t kTypes[] = {
+      static_cast<uint8_t>(ColumnType::kLong), static_cast<uint8_t>(ColumnType::kText),
+      static_cast<uint8_t>(ColumnType::kInteger), static_cast<uint8_t>(ColumnType::kLong)};
   TableDefinition d = full;
   d.columns.clear();
   for (size_t i = 0; i < 4; ++i) {

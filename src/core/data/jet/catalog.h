@@ -15,9 +15,9 @@ namespace quorvane::jet {
 struct CatalogEntry {
   std::string name;
   int32_t id = 0;
-  int32_t type = 0;     // MSysObjects.Type as stored (i16, widened)
-  uint32_t flags = 0;   // MSysObjects.Flags
-  RowLocation location; // catalog row
+  int32_t type = 0;      // MSysObjects.Type as stored (i16, widened)
+  uint32_t flags = 0;    // MSysObjects.Flags
+  RowLocation location;  // catalog row
 
   bool is_table() const { return (type & 0x7F) == 1; }
   bool is_user_table() const { return is_table() && (flags & 0x80000002u) == 0; }

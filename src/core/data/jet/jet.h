@@ -79,21 +79,21 @@ using Bytes = std::vector<uint8_t>;
 // One cell. byte, integer and long hold int64_t; float and double hold double (a float widened
 // exactly); text and memo hold UTF-8; binary, OLE and unknown types hold their stored bytes.
 // A boolean is never Null: Jet keeps it in the null mask itself.
-using Value =
-    std::variant<Null, bool, int64_t, double, std::string, Currency, DateTime, Guid, Numeric, Bytes>;
+using Value = std::variant<Null, bool, int64_t, double, std::string, Currency, DateTime, Guid,
+                           Numeric, Bytes>;
 
 struct Column {
-  std::string name;          // UTF-8
-  uint8_t type = 0;          // a ColumnType code, or an unknown code kept as it is
-  uint16_t number = 0;       // col_num: the column's slot in every row, deleted columns counted
-  uint16_t var_index = 0;    // index into the row's variable-offset table (variable columns)
-  uint16_t fixed_offset = 0; // offset inside the fixed area (fixed columns)
-  uint16_t length = 0;       // stored length in bytes (text: 2 per character)
-  uint8_t flags = 0;         // 0x01 fixed length, 0x02 nullable, 0x04 autonumber, ...
-  uint8_t precision = 0;     // numeric only
-  uint8_t scale = 0;         // numeric only
-  uint8_t sort_version = 0;  // text and memo: 0 = the General order of Access 2000 to 2007
-  bool indexed = false;      // part of at least one real index
+  std::string name;           // UTF-8
+  uint8_t type = 0;           // a ColumnType code, or an unknown code kept as it is
+  uint16_t number = 0;        // col_num: the column's slot in every row, deleted columns counted
+  uint16_t var_index = 0;     // index into the row's variable-offset table (variable columns)
+  uint16_t fixed_offset = 0;  // offset inside the fixed area (fixed columns)
+  uint16_t length = 0;        // stored length in bytes (text: 2 per character)
+  uint8_t flags = 0;          // 0x01 fixed length, 0x02 nullable, 0x04 autonumber, ...
+  uint8_t precision = 0;      // numeric only
+  uint8_t scale = 0;          // numeric only
+  uint8_t sort_version = 0;   // text and memo: 0 = the General order of Access 2000 to 2007
+  bool indexed = false;       // part of at least one real index
 
   bool fixed() const { return (flags & 0x01) != 0; }
 };
@@ -108,12 +108,12 @@ struct RowLocation {
 
 // A whole table, read in one scan: a snapshot that no later change to the file affects.
 struct Table {
-  std::string name;               // as the catalog spells it
-  uint32_t definition_page = 0;   // TDEF page
-  std::vector<Column> columns;    // ascending col_num
-  std::vector<Value> cells;       // row-major: row r, column c at r * columns.size() + c
-  std::vector<RowLocation> locations;   // one per row
-  std::vector<uint64_t> fingerprints;   // one per row: hash of the row's stored bytes
+  std::string name;                    // as the catalog spells it
+  uint32_t definition_page = 0;        // TDEF page
+  std::vector<Column> columns;         // ascending col_num
+  std::vector<Value> cells;            // row-major: row r, column c at r * columns.size() + c
+  std::vector<RowLocation> locations;  // one per row
+  std::vector<uint64_t> fingerprints;  // one per row: hash of the row's stored bytes
 
   size_t row_count() const { return locations.size(); }
   const Value& at(size_t row, size_t column) const { return cells[row * columns.size() + column]; }
@@ -155,9 +155,9 @@ bool NamesEqual(std::string_view a, std::string_view b);
 
 // One problem that VerifyDatabase found.
 struct Finding {
-  std::string table;   // the table it concerns, "" for the file as a whole
-  std::string index;   // the index (its logical names, joined by "/"), "" for none
-  uint32_t page = 0;   // the page it concerns, 0 for none
+  std::string table;  // the table it concerns, "" for the file as a whole
+  std::string index;  // the index (its logical names, joined by "/"), "" for none
+  uint32_t page = 0;  // the page it concerns, 0 for none
   std::string problem;
 };
 
@@ -207,8 +207,7 @@ inline constexpr std::chrono::milliseconds kCommandTimeout{30'000};
 // is part of an index. On success the snapshot's cell and fingerprint hold the file's state;
 // on failure the file and the snapshot are unchanged.
 [[nodiscard]] Status WriteBoolean(const std::string& path, Table* snapshot, size_t row,
-                                  std::string_view column, bool value,
-                                  Env& env = Env::Default(),
+                                  std::string_view column, bool value, Env& env = Env::Default(),
                                   std::chrono::milliseconds lock_wait = kCommandTimeout);
 
 // ---- Creating files -------------------------------------------------------------------------

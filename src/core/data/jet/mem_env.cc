@@ -42,7 +42,9 @@ class MemFile : public File {
  public:
   MemFile(std::shared_ptr<MemEnv::State> state, std::shared_ptr<std::vector<uint8_t>> data,
           std::string path, bool writable)
-      : state_(std::move(state)), data_(std::move(data)), path_(std::move(path)),
+      : state_(std::move(state)),
+        data_(std::move(data)),
+        path_(std::move(path)),
         writable_(writable) {}
 
   Status ReadAt(uint64_t offset, std::span<uint8_t> out, size_t* read) override {
@@ -183,7 +185,8 @@ Status MemEnv::CreateNew(const std::string& path, std::unique_ptr<File>* out) {
 
 Status MemEnv::Rename(const std::string& from, const std::string& to) {
   std::lock_guard<std::mutex> lock(state_->mu);
-  if (state_->ShouldFail(Op::kRename)) return Injected(("cannot rename " + from + " to").c_str(), to);
+  if (state_->ShouldFail(Op::kRename))
+    return Injected(("cannot rename " + from + " to").c_str(), to);
   auto it = state_->files.find(from);
   if (it == state_->files.end()) {
     return Status::IOError("cannot rename " + from + " to " + to + ": No such file or directory");

@@ -57,8 +57,8 @@ inline constexpr size_t kHeaderCreationDateOffset = 0x72;
 inline constexpr uint8_t kRc4HeaderKey[4] = {0xC7, 0xDA, 0x39, 0x6B};
 inline constexpr uint8_t kVersionJet3 = 0;
 inline constexpr uint8_t kVersionJet4 = 1;
-inline constexpr char kJetEngineName[] = "Standard Jet DB";    // + NUL: 16 bytes
-inline constexpr char kAceEngineName[] = "Standard ACE DB";    // + NUL
+inline constexpr char kJetEngineName[] = "Standard Jet DB";     // + NUL: 16 bytes
+inline constexpr char kAceEngineName[] = "Standard ACE DB";     // + NUL
 inline constexpr char kMsisamEngineName[] = "MSISAM Database";  // + NUL
 
 // The catalog (MSysObjects) always has its definition at page 2.

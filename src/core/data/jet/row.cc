@@ -128,7 +128,8 @@ Status ReadRowEntry(std::span<const uint8_t> page, uint32_t page_number, uint16_
                     RowEntry* out) {
   uint16_t count = 0;
   Status s = DataPageRowCount(page, &count);
-  if (!s.ok()) return Status::Corruption("page " + std::to_string(page_number) + ": " + s.message());
+  if (!s.ok())
+    return Status::Corruption("page " + std::to_string(page_number) + ": " + s.message());
   return ReadRowEntry(page, page_number, count, slot, out);
 }
 
@@ -265,7 +266,7 @@ Status RowDecoder::Decode(std::span<const uint8_t> row, Value* cells) {
   }
   const uint8_t* mask = p + size - nmask;
   size_t nvar = 0;
-  size_t fixed_end = size - nmask;  // limit of the fixed area and variable data
+  size_t fixed_end = size - nmask;     // limit of the fixed area and variable data
   const uint8_t* var_table = nullptr;  // entry k at var_table - 2k
   if (definition_.has_variable_columns()) {
     // nvar, then nvar + 1 offsets (the last one is eod), all before the mask.
@@ -399,8 +400,7 @@ Status RowDecoder::DecodeLongValue(const Column& c, std::span<const uint8_t> fie
     if (kind == kLongValueSingle) {
       if (length > lval.size()) {
         return Status::Corruption("long value of " + std::to_string(length) +
-                                  " bytes is longer than its row at " +
-                                  Where(page_number, slot));
+                                  " bytes is longer than its row at " + Where(page_number, slot));
       }
       emit(lval.subspan(0, length));
       return Status::Ok();

@@ -51,8 +51,7 @@ inline Status ReadRowEntry(std::span<const uint8_t> page, uint32_t page_number, 
     const uint8_t* table = page.data() + kDataPageRowTableOffset;
     const uint16_t entry = LoadU16(table + 2 * slot);
     const size_t start = entry & kRowOffsetMask;
-    const size_t end =
-        slot == 0 ? kPageSize : (LoadU16(table + 2 * (slot - 1)) & kRowOffsetMask);
+    const size_t end = slot == 0 ? kPageSize : (LoadU16(table + 2 * (slot - 1)) & kRowOffsetMask);
     const size_t table_end = kDataPageRowTableOffset + 2 * size_t{count};
     // A row lies between the end of the row table and the end of the page, after its successor.
     if (end <= kPageSize && start <= end && start >= table_end) {
@@ -68,10 +67,10 @@ inline Status ReadRowEntry(std::span<const uint8_t> page, uint32_t page_number, 
 
 // A row found by its location, its bytes resolved through at most one redirect.
 struct LocatedRow {
-  Page page;                      // holds the bytes below alive
-  uint32_t data_page = 0;         // where the decoded bytes lie (redirect target if moved)
-  uint16_t start = 0;             // offset of the row inside data_page
-  std::span<const uint8_t> bytes; // the row's bytes
+  Page page;                       // holds the bytes below alive
+  uint32_t data_page = 0;          // where the decoded bytes lie (redirect target if moved)
+  uint16_t start = 0;              // offset of the row inside data_page
+  std::span<const uint8_t> bytes;  // the row's bytes
   bool was_moved = false;
 };
 
@@ -109,7 +108,7 @@ class RowDecoder {
 
   PageFile& pages_;
   const TableDefinition& definition_;
-  std::vector<uint8_t> scratch_;   // long-value chunks, reused between values
+  std::vector<uint8_t> scratch_;          // long-value chunks, reused between values
   std::unordered_set<uint32_t> visited_;  // rows of the current long-value chain
 };
 

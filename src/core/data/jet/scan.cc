@@ -41,8 +41,8 @@ Status Scan(PageFile& pages, const TableDefinition& definition, Sink& sink) {
     }
     uint16_t count = 0;
     s = DataPageRowCount(bytes, &count);
-    if (!s.ok()) return Status::Corruption("data page " + std::to_string(page_number) + ": " +
-                                           s.message());
+    if (!s.ok())
+      return Status::Corruption("data page " + std::to_string(page_number) + ": " + s.message());
     const uint8_t* table = bytes.data() + kDataPageRowTableOffset;
     for (uint16_t slot = 0; slot < count; ++slot) {
       const uint16_t entry = LoadU16(table + 2 * slot);
@@ -74,8 +74,7 @@ Status Scan(PageFile& pages, const TableDefinition& definition, Sink& sink) {
         return Status::Corruption("data page " + std::to_string(page_number) + ", row " +
                                   std::to_string(slot) + ": " + decoded.message());
       }
-      if (Status committed = sink.Commit(RowLocation{page_number, slot}, row);
-          !committed.ok()) {
+      if (Status committed = sink.Commit(RowLocation{page_number, slot}, row); !committed.ok()) {
         return committed;
       }
     }

@@ -17,16 +17,16 @@ struct RealIndex {
   std::vector<bool> ascending;           // one per key column
   uint32_t usage_map = 0;                // pg/row pointer
   uint32_t root_page = 0;
-  uint8_t flags = 0;                     // kIndexFlag* (index_format.h)
-  uint32_t entry_count = 0;              // as the TDEF header stores it (may be stale)
+  uint8_t flags = 0;         // kIndexFlag* (index_format.h)
+  uint32_t entry_count = 0;  // as the TDEF header stores it (may be stale)
 };
 
 // A named index as a user sees it; several may share one real index.
 struct LogicalIndex {
-  std::string name;              // UTF-8
+  std::string name;  // UTF-8
   uint32_t number = 0;
-  uint32_t real_index = 0;       // into TableDefinition::real_indexes (unchecked)
-  uint8_t kind = 0;              // kLogicalIndexPrimaryKey, kLogicalIndexForeignKey or 0
+  uint32_t real_index = 0;  // into TableDefinition::real_indexes (unchecked)
+  uint8_t kind = 0;         // kLogicalIndexPrimaryKey, kLogicalIndexForeignKey or 0
 };
 
 struct LongValueMap {
@@ -36,19 +36,19 @@ struct LongValueMap {
 };
 
 struct TableDefinition {
-  uint32_t page = 0;                    // first TDEF page
-  std::vector<uint32_t> chain;          // every TDEF page of the chain, first one included
-  uint32_t length = 0;                  // tdef_len
-  uint32_t row_count = 0;               // as stored (may be stale)
-  uint8_t table_type = 0;               // 'N' or 'S'
+  uint32_t page = 0;            // first TDEF page
+  std::vector<uint32_t> chain;  // every TDEF page of the chain, first one included
+  uint32_t length = 0;          // tdef_len
+  uint32_t row_count = 0;       // as stored (may be stale)
+  uint8_t table_type = 0;       // 'N' or 'S'
   uint16_t max_columns = 0;
-  uint16_t variable_column_count = 0;   // deleted ones included
-  std::vector<Column> columns;          // ascending col_num; Column::indexed set
+  uint16_t variable_column_count = 0;  // deleted ones included
+  std::vector<Column> columns;         // ascending col_num; Column::indexed set
   uint32_t logical_index_count = 0;
   std::vector<RealIndex> real_indexes;
   std::vector<LogicalIndex> logical_indexes;
-  uint32_t owned_pages_map = 0;         // pg/row pointer
-  uint32_t free_pages_map = 0;          // pg/row pointer
+  uint32_t owned_pages_map = 0;  // pg/row pointer
+  uint32_t free_pages_map = 0;   // pg/row pointer
   std::vector<LongValueMap> long_value_maps;
 
   bool has_variable_columns() const { return variable_column_count > 0; }

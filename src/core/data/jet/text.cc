@@ -86,7 +86,9 @@ void FlushSurrogate(uint16_t* pending_high, std::string* out) {
 void AppendUtf16Le(std::span<const uint8_t> bytes, std::string* out) {
   const size_t units = bytes.size() / 2;
   const uint8_t* p = bytes.data();
-  const auto unit_at = [p](size_t k) { return static_cast<uint16_t>(p[2 * k] | (p[2 * k + 1] << 8)); };
+  const auto unit_at = [p](size_t k) {
+    return static_cast<uint16_t>(p[2 * k] | (p[2 * k + 1] << 8));
+  };
   // Plain ASCII, the usual case: four units at a time to check, one allocation.
   {
     size_t k = 0;

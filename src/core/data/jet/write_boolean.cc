@@ -26,7 +26,8 @@ Status WriteBoolean(const std::string& path, Table* snapshot, size_t row,
   // Messages count rows from 1, as the program and the tool show them everywhere.
   // What the caller asks for must make sense against its own snapshot first.
   if (row >= snapshot->row_count() || snapshot->fingerprints.size() != snapshot->row_count()) {
-    return Status::InvalidArgument(context + ": the snapshot has no row " + std::to_string(row + 1));
+    return Status::InvalidArgument(context + ": the snapshot has no row " +
+                                   std::to_string(row + 1));
   }
   const int c = snapshot->FindColumn(column_name);
   if (c < 0) return Status::NotFound(context + ": the table has no such column");
