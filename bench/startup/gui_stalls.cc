@@ -61,9 +61,9 @@ int main(int argc, char** argv) {
   probe.setInterval(2);
   QObject::connect(&probe, &QTimer::timeout, [&] {
     const qint64 now = clock.nsecsElapsed();
-    if (last_tick >= 0) gaps.push_back((now - last_tick) / 1e6);
+    if (last_tick >= 0) gaps.push_back(static_cast<double>(now - last_tick) / 1e6);
     last_tick = now;
-    const double since_paint = now / 1e6 - painted_ms;
+    const double since_paint = static_cast<double>(now) / 1e6 - painted_ms;
     if (warm_ms < 0 && quorvane::qt::WebEngineWarmUpOver()) warm_ms = since_paint;
     if ((warm_ms >= 0 && since_paint > warm_ms + 500) || since_paint > 30000) platform.Quit(0);
   });
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   first_paint.on_paint = [&] {
-    painted_ms = clock.nsecsElapsed() / 1e6;
+    painted_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     last_tick = clock.nsecsElapsed();
     probe.start();
   };
