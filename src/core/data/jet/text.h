@@ -42,9 +42,13 @@ inline char* EncodeUtf8(char32_t c, char* d) {
   return d;
 }
 
+// Written in place, not through a local buffer: an array on the stack would put a stack
+// protector check on every call of a decoding loop it is inlined into, taken or not.
 inline void AppendUtf8(char32_t c, std::string* out) {
-  char buf[4];
-  out->append(buf, static_cast<size_t>(EncodeUtf8(c, buf) - buf));
+  const size_t old = out->size();
+  out->resize(old + 4);  // room for the longest form, then cut to what was written
+  char* begin = out->data();
+  out->resize(static_cast<size_t>(EncodeUtf8(c, begin + old) - begin));
 }
 
 // Decodes the one sequence that `s` starts with into *c and returns its length; 0 when `s` is
