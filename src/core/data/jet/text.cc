@@ -92,8 +92,11 @@ void AppendUtf16Le(std::span<const uint8_t> bytes, std::string* out) {
       return;
     }
   }
-  // Otherwise a first pass finds the exact UTF-8 length, so that the string is allocated once.
+  // Otherwise a first pass finds the exact UTF-8 length, so that the string is allocated once,
+  // and whether a surrogate pair is there at all: most texts have none, and their units are
+  // then written without looking at the next one.
   size_t length = 0;
+  bool has_pair = false;
   for (size_t k = 0; k < units; ++k) {
     uint16_t u = unit_at(k);
     if (u < 0x80) {
@@ -103,6 +106,7 @@ void AppendUtf16Le(std::span<const uint8_t> bytes, std::string* out) {
     } else if (u >= 0xD800 && u <= 0xDBFF && k + 1 < units && unit_at(k + 1) >= 0xDC00 &&
                unit_at(k + 1) <= 0xDFFF) {
       length += 4;
+      has_pair = true;
       ++k;
     } else {
       length += 3;  // also a lone surrogate, as WTF-8
@@ -111,6 +115,10 @@ void AppendUtf16Le(std::span<const uint8_t> bytes, std::string* out) {
   const size_t old = out->size();
   out->resize(old + length);
   char* d = out->data() + old;
+  if (!has_pair) {
+    for (size_t k = 0; k < units; ++k) d = EncodeUtf8(unit_at(k), d);
+    return;
+  }
   for (size_t k = 0; k < units; ++k) {
     char32_t c = unit_at(k);
     if (c >= 0xD800 && c <= 0xDBFF && k + 1 < units && unit_at(k + 1) >= 0xDC00 &&
