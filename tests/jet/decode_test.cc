@@ -453,5 +453,52 @@ TEST(Utf8ToUtf16, StrictRefusesWhatOnlyTheGeneralisedFormTakes) {
   }
 }
 
+// One character each way at every length boundary; the reader writes a lone surrogate in the
+// 3-byte form, which only the generalised form reads back.
+TEST(Utf8, OneCharacterEncodesAndDecodesAtEachLengthBoundary) {
+  struct Case {
+    char32_t c;
+    std::string_view utf8;
+  };
+  const Case kCases[] = {
+      {0x00, std::string_view("\0", 1)},
+      {0x7F, "\x7F"},
+      {0x80, "\xC2\x80"},
+      {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"},
+      {0xD7FF, "\xED\x9F\xBF"},
+      {0xD800, "\xED\xA0\x80"},
+      {0xDFFF, "\xED\xBF\xBF"},
+      {0xFFFF, "\xEF\xBF\xBF"},
+      {0x10000, "\xF0\x90\x80\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(static_cast<uint32_t>(c.c));
+    char buf[4];
+    EXPECT_EQ(std::string_view(buf, static_cast<size_t>(EncodeUtf8(c.c, buf) - buf)), c.utf8);
+    std::string appended = "a";
+    AppendUtf8(c.c, &appended);
+    EXPECT_EQ(appended, "a" + std::string(c.utf8));
+    const bool surrogate = c.c >= 0xD800 && c.c <= 0xDFFF;
+    for (Utf8 form : {Utf8::kStrict, Utf8::kGeneralised}) {
+      // Followed by another byte, which is not part of the sequence.
+      const std::string text = std::string(c.utf8) + "z";
+      char32_t decoded = 0;
+      const size_t n = DecodeUtf8One(text, form, &decoded);
+      if (surrogate && form == Utf8::kStrict) {
+        EXPECT_EQ(n, 0u);
+      } else {
+        EXPECT_EQ(n, c.utf8.size());
+        EXPECT_EQ(decoded, c.c);
+      }
+    }
+  }
+  char32_t unused = 0;
+  EXPECT_EQ(DecodeUtf8One("", Utf8::kGeneralised, &unused), 0u);
+  EXPECT_EQ(DecodeUtf8One("\xF0\x9F\x98", Utf8::kGeneralised, &unused), 0u);  // cut short
+  EXPECT_EQ(DecodeUtf8One("\xF8\x88\x80\x80\x80", Utf8::kGeneralised, &unused), 0u);
+}
+
 }  // namespace
 }  // namespace quorvane::jet::testing

@@ -17,6 +17,8 @@
 #include <utility>
 #include <variant>
 
+#include "core/data/jet/text.h"
+
 namespace quorvane::db {
 namespace {
 
@@ -51,22 +53,6 @@ void AppendInt(int64_t v, Out* out) {
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
   out->append(buf, static_cast<size_t>(r.ptr - buf));
-}
-
-// Decodes one generalised UTF-8 sequence at s[i]; returns its length, or 0 for a byte that
-// starts no valid sequence.
-size_t DecodeSequence(std::string_view s, size_t i, uint32_t* c) {
-  const auto b = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
-  uint8_t lead = b(i);
-  size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  uint32_t v = lead & (0x7Fu >> n);
-  for (size_t k = 1; k < n; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-    v = (v << 6) | (b(i + k) & 0x3Fu);
-  }
-  *c = v;
-  return n;
 }
 
 template <typename Out>
@@ -198,8 +184,8 @@ void AppendValue(const jet::Value& v, const jet::Column& c, Out* out) {
 // List mode prints raw UTF-8: a lone surrogate becomes U+FFFD, as a UTF-8 encoder writes it.
 void AppendRawName(std::string_view s, std::string* out) {
   for (size_t i = 0; i < s.size();) {
-    uint32_t c = 0;
-    size_t n = static_cast<uint8_t>(s[i]) >= 0x80 ? DecodeSequence(s, i, &c) : 1;
+    char32_t c = 0;
+    size_t n = jet::DecodeUtf8One(s.substr(i), jet::Utf8::kGeneralised, &c);
     if (n == 3 && c >= 0xD800 && c <= 0xDFFF) {
       out->append("\xEF\xBF\xBD");
     } else if (n == 0) {

@@ -36,24 +36,6 @@ bool IsAsciiWithoutZero(const uint8_t* p, size_t n) {
   return true;
 }
 
-inline void AppendScalar(uint32_t c, std::string* out) {
-  if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 // Appends one UTF-16 code unit sequence element; `pending_high` carries a high surrogate
 // between calls (0 = none). Call FlushSurrogate at the end.
 void AppendCodeUnit(uint16_t unit, uint16_t* pending_high, std::string* out) {
@@ -62,22 +44,22 @@ void AppendCodeUnit(uint16_t unit, uint16_t* pending_high, std::string* out) {
       uint32_t c = 0x10000 + ((static_cast<uint32_t>(*pending_high) - 0xD800) << 10) +
                    (static_cast<uint32_t>(unit) - 0xDC00);
       *pending_high = 0;
-      AppendScalar(c, out);
+      AppendUtf8(c, out);
       return;
     }
-    AppendScalar(*pending_high, out);  // a lone high surrogate, kept as WTF-8
+    AppendUtf8(*pending_high, out);  // a lone high surrogate, kept as WTF-8
     *pending_high = 0;
   }
   if (unit >= 0xD800 && unit <= 0xDBFF) {
     *pending_high = unit;
     return;
   }
-  AppendScalar(unit, out);  // a lone low surrogate is kept as WTF-8 too
+  AppendUtf8(unit, out);  // a lone low surrogate is kept as WTF-8 too
 }
 
 void FlushSurrogate(uint16_t* pending_high, std::string* out) {
   if (*pending_high != 0) {
-    AppendScalar(*pending_high, out);
+    AppendUtf8(*pending_high, out);
     *pending_high = 0;
   }
 }
@@ -110,8 +92,11 @@ void AppendUtf16Le(std::span<const uint8_t> bytes, std::string* out) {
       return;
     }
   }
-  // Otherwise a first pass finds the exact UTF-8 length, so that the string is allocated once.
+  // Otherwise a first pass finds the exact UTF-8 length, so that the string is allocated once,
+  // and whether a surrogate pair is there at all: most texts have none, and their units are
+  // then written without looking at the next one.
   size_t length = 0;
+  bool has_pair = false;
   for (size_t k = 0; k < units; ++k) {
     uint16_t u = unit_at(k);
     if (u < 0x80) {
@@ -121,6 +106,7 @@ void AppendUtf16Le(std::span<const uint8_t> bytes, std::string* out) {
     } else if (u >= 0xD800 && u <= 0xDBFF && k + 1 < units && unit_at(k + 1) >= 0xDC00 &&
                unit_at(k + 1) <= 0xDFFF) {
       length += 4;
+      has_pair = true;
       ++k;
     } else {
       length += 3;  // also a lone surrogate, as WTF-8
@@ -129,26 +115,18 @@ void AppendUtf16Le(std::span<const uint8_t> bytes, std::string* out) {
   const size_t old = out->size();
   out->resize(old + length);
   char* d = out->data() + old;
+  if (!has_pair) {
+    for (size_t k = 0; k < units; ++k) d = EncodeUtf8(unit_at(k), d);
+    return;
+  }
   for (size_t k = 0; k < units; ++k) {
-    uint32_t c = unit_at(k);
-    if (c < 0x80) {
-      *d++ = static_cast<char>(c);
-    } else if (c < 0x800) {
-      *d++ = static_cast<char>(0xC0 | (c >> 6));
-      *d++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c >= 0xD800 && c <= 0xDBFF && k + 1 < units && unit_at(k + 1) >= 0xDC00 &&
-               unit_at(k + 1) <= 0xDFFF) {
+    char32_t c = unit_at(k);
+    if (c >= 0xD800 && c <= 0xDBFF && k + 1 < units && unit_at(k + 1) >= 0xDC00 &&
+        unit_at(k + 1) <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (unit_at(k + 1) - 0xDC00u);
       ++k;
-      *d++ = static_cast<char>(0xF0 | (c >> 18));
-      *d++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      *d++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      *d++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      *d++ = static_cast<char>(0xE0 | (c >> 12));
-      *d++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      *d++ = static_cast<char>(0x80 | (c & 0x3F));
     }
+    d = EncodeUtf8(c, d);  // a lone surrogate as WTF-8
   }
 }
 
@@ -157,33 +135,11 @@ void AppendUtf16Le(std::span<const uint8_t> bytes, std::string* out) {
 bool Utf8ToUtf16(std::string_view utf8, Utf8 form, std::u16string* out) {
   out->clear();
   out->reserve(utf8.size());
-  const bool strict = form == Utf8::kStrict;
-  size_t i = 0;
-  while (i < utf8.size()) {
-    const auto lead = static_cast<uint8_t>(utf8[i]);
-    uint32_t c = 0;
-    size_t extra = 0;
-    uint32_t min = 0;
-    if (lead < 0x80) {
-      c = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      c = lead & 0x1Fu, extra = 1, min = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      c = lead & 0x0Fu, extra = 2, min = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      c = lead & 0x07u, extra = 3, min = 0x10000;
-    } else {
-      return false;
-    }
-    if (extra > utf8.size() - i - 1) return false;
-    for (size_t k = 1; k <= extra; ++k) {
-      const auto next = static_cast<uint8_t>(utf8[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      c = (c << 6) | (next & 0x3Fu);
-    }
-    if (c > 0x10FFFF) return false;
-    if (strict && (c < min || (c >= 0xD800 && c <= 0xDFFF))) return false;
-    i += extra + 1;
+  for (size_t i = 0; i < utf8.size();) {
+    char32_t c = 0;
+    const size_t n = DecodeUtf8One(utf8.substr(i), form, &c);
+    if (n == 0) return false;
+    i += n;
     if (c >= 0x10000) {
       c -= 0x10000;
       out->push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
@@ -217,15 +173,7 @@ void AppendStoredText(std::span<const uint8_t> bytes, std::string* out) {
     const size_t old = out->size();
     out->resize(old + (n - 2) + high_bytes);
     char* d = out->data() + old;
-    for (size_t i = 2; i < n; ++i) {
-      const uint8_t b = p[i];
-      if (b < 0x80) {
-        *d++ = static_cast<char>(b);
-      } else {
-        *d++ = static_cast<char>(0xC0 | (b >> 6));
-        *d++ = static_cast<char>(0x80 | (b & 0x3F));
-      }
-    }
+    for (size_t i = 2; i < n; ++i) d = EncodeUtf8(p[i], d);
     return;
   }
   // In two-byte mode a 00 at a unit's start is a switch too, and a lone last byte ends it.
@@ -240,12 +188,7 @@ void AppendStoredText(std::span<const uint8_t> bytes, std::string* out) {
       ++i;
     } else if (compressed) {
       FlushSurrogate(&pending, out);
-      if (b < 0x80) {
-        out->push_back(static_cast<char>(b));
-      } else {
-        out->push_back(static_cast<char>(0xC0 | (b >> 6)));
-        out->push_back(static_cast<char>(0x80 | (b & 0x3F)));
-      }
+      AppendUtf8(b, out);
       ++i;
     } else if (n - i >= 2) {
       AppendCodeUnit(static_cast<uint16_t>(b | (p[i + 1] << 8)), &pending, out);
