@@ -114,8 +114,10 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build_dir")
-    parser.add_argument("--oracle", default=os.environ.get("QUORVANE_JET_ORACLE",
-                                                           "/work/oracle/jet-oracle.mjs"))
+    # Where ./test.sh installs the jet-oracle.
+    parser.add_argument("--oracle", default=os.environ.get(
+        "QUORVANE_JET_ORACLE", os.path.join(os.path.dirname(here), "build", "jet-oracle",
+                                            "jet-oracle.mjs")))
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--out", default=os.path.join(here, "results", "table_read.md"))
     args = parser.parse_args()

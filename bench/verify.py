@@ -53,7 +53,9 @@ def main():
         for name, argv in (("ours", ours), ("theirs", theirs)):
             run = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                  text=True)
-            verdicts[name] = (run.returncode, run.stdout.strip().splitlines()[-1])
+            # The file's temporary folder is no part of the verdict.
+            verdict = run.stdout.strip().splitlines()[-1].replace(folder + os.sep, "")
+            verdicts[name] = (run.returncode, verdict)
         print(f"timing, {args.runs} runs each ...", file=sys.stderr)
         medians = wall_times({"quorvane-db verify": ours, "jackcess-check check --system": theirs},
                              args.runs)

@@ -99,7 +99,7 @@ def main():
 Date: {datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M UTC}. Machine: {harness.machine()}.
 Display: Xvfb 1280x1024x24 at 96 dpi with openbox (tests/qt/with_display.sh),
 QT_QUICK_BACKEND=software{", QTWEBENGINE_DISABLE_SANDBOX=1 (root)" if os.geteuid() == 0 else ""}.
-A: {args.label_a} (`{builds["a"]}`). B: {args.label_b} (`{builds["b"]}`{", with " + ", ".join(args.env_b) if args.env_b else ""}).
+A: {args.label_a} (`{harness.shown_path(builds["a"])}`). B: {args.label_b} (`{harness.shown_path(builds["b"])}`{", with " + ", ".join(args.env_b) if args.env_b else ""}).
 {args.runs} runs of each, alternating (A first in odd runs, B first in even ones); one
 unmeasured run of each first. Produced by `bench/startup/compare_builds.py`; the measurements
 are those of `startup_bench.py` (bench/results/startup.md says how each is taken). Times in ms.

@@ -91,6 +91,16 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         pass
 
 
+def shown_path(path):
+    """A build folder as a results file names it: relative to the repository when inside it,
+    else only its name, so that no machine's own paths end up in committed results."""
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    path = os.path.abspath(path)
+    if path == root or path.startswith(root + os.sep):
+        return os.path.relpath(path, root)
+    return os.path.basename(path) + " (outside the repository)"
+
+
 def web_environment(folder, port):
     """The environment for a program under test: its own data, cache and config folders, and
     every page request sent to the local server."""

@@ -261,7 +261,7 @@ def main():
               "|---|---|---|---|---|---|---|---|")
     names = {"quorvane": "quorvane (I AGREE)", "bare": "bare QWebEngineView",
              "before": "quorvane before (I AGREE)"}
-    before_note = f" Before: `{os.path.abspath(args.before)}`." if before else ""
+    before_note = f" Before: `{harness.shown_path(args.before)}`." if before else ""
 
     def rows(table, label):
         return "\n".join(row(label[k], v) for k, v in table.items())
@@ -289,7 +289,7 @@ def main():
 Date: {started:%Y-%m-%d %H:%M} UTC. Machine: {harness.machine()}.
 Display: Xvfb 1280x1024x24 at 96 dpi with openbox (tests/qt/with_display.sh),
 QT_QUICK_BACKEND=software{", QTWEBENGINE_DISABLE_SANDBOX=1 (root)" if os.geteuid() == 0 else ""}.
-Build: `{os.path.abspath(args.build)}`.{before_note} {args.runs} runs of each, alternating; one
+Build: `{harness.shown_path(args.build)}`.{before_note} {args.runs} runs of each, alternating; one
 unmeasured run of each first. Produced by `bench/startup/run.sh BUILD_DIR`.
 
 ## 1. Exec to the first window painted (ms)

@@ -267,7 +267,7 @@ Drift after the round: {drift:+.2f} ms over {restarts} restarts.
 Date: {datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M UTC}. Machine: {harness.machine()}.
 Display: Xvfb 1280x1024x24 at 96 dpi with openbox (tests/qt/with_display.sh),
 QT_QUICK_BACKEND=software{", QTWEBENGINE_DISABLE_SANDBOX=1 (root)" if os.geteuid() == 0 else ""}.
-Build: `{build}`. Produced by `bench/timer/run.sh BUILD_DIR`. Busy machine: {load_text}.
+Build: `{harness.shown_path(build)}`. Produced by `bench/timer/run.sh BUILD_DIR`. Busy machine: {load_text}.
 
 ## Method
 
