@@ -27,6 +27,8 @@ import sys
 import tempfile
 import time
 
+from results_file import write_results
+
 GOAL_VS_MDB_JSON = 8.0
 GOAL_VS_ORACLE = 30.0
 GOAL_INSTRUCTIONS_PER_ROW = 2000
@@ -255,10 +257,7 @@ def main():
         for count, function in profile:
             lines.append(f"| {count:,} | {100 * count / ir[1]:.1f} % | `{function}` |")
         lines.append("")
-    os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
-    with open(args.out, "w", encoding="utf-8") as f:
-        f.write("\n".join(lines))
-    print("\n".join(lines))
+    write_results(args.out, "\n".join(lines))
 
 
 if __name__ == "__main__":

@@ -18,6 +18,7 @@ import sys
 import tempfile
 import time
 
+from results_file import write_results
 from table_read import create, max_rss_kib, wall_times
 
 GOAL = 20.0
@@ -99,10 +100,7 @@ def main():
         f"{'met' if ratio >= GOAL else 'NOT met'}.",
         "",
     ]
-    os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
-    with open(args.out, "w", encoding="utf-8") as f:
-        f.write("\n".join(lines))
-    print("\n".join(lines))
+    write_results(args.out, "\n".join(lines))
 
 
 if __name__ == "__main__":

@@ -113,10 +113,7 @@ Ratio of medians, B / A:
 |---|---|
 {ratio_table}
 """
-    os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
-    with open(args.out, "w", encoding="utf-8") as f:
-        f.write(text)
-    print(text)
+    harness.write_results(args.out, text)
 
 
 if __name__ == "__main__":

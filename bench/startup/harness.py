@@ -13,8 +13,13 @@ import os
 import signal
 import statistics
 import subprocess
+import sys
 import threading
 import time
+
+# The results file's helpers, shared with the benchmarks in bench/ itself.
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from results_file import shown_path, write_results  # noqa: E402,F401
 
 
 class RequestLog(http.server.ThreadingHTTPServer):
@@ -89,16 +94,6 @@ class _Handler(http.server.BaseHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
-
-
-def shown_path(path):
-    """A build folder as a results file names it: relative to the repository when inside it,
-    else only its name, so that no machine's own paths end up in committed results."""
-    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    path = os.path.abspath(path)
-    if path == root or path.startswith(root + os.sep):
-        return os.path.relpath(path, root)
-    return os.path.basename(path) + " (outside the repository)"
 
 
 def web_environment(folder, port):

@@ -379,10 +379,7 @@ scroll would have waited.
 
 Runs with a stall over {GOAL_STALL_MS} ms: {stalled_runs} of {len(stall["over"])} (goal: none).
 """
-    os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
-    with open(args.out, "w", encoding="utf-8") as f:
-        f.write(text)
-    print(text)
+    harness.write_results(args.out, text)
 
 
 if __name__ == "__main__":

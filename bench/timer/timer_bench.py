@@ -303,10 +303,7 @@ Goal: worst error at most {GOAL_WORST_MS:.0f} ms; no drift beyond the restarts' 
 ## Details
 
 {"".join(sections)}"""
-    os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
-    with open(args.out, "w", encoding="utf-8") as f:
-        f.write(text)
-    print(text)
+    harness.write_results(args.out, text)
 
 
 if __name__ == "__main__":
