@@ -8,18 +8,22 @@ build="$root/build"
 
 bash "$root/scripts/install-deps.sh" test
 
-# The independent Jet reader the tests compare with (npm mdb-reader, pinned by its lockfile).
-oracle_src="$root/../shared/tools/jet-oracle"
+# The independent Jet reader the tests compare with (tests/jet-oracle: npm mdb-reader, pinned by
+# its lock file), installed into the build folder. Without npm or the registry the tests that
+# need it skip, and fail under CI=true.
+oracle_src="$root/tests/jet-oracle"
 oracle="$build/jet-oracle"
-if [ -d "$oracle_src" ]; then
-  mkdir -p "$oracle"
-  if [ ! -d "$oracle/node_modules" ] || ! cmp -s "$oracle_src/package-lock.json" "$oracle/package-lock.json"; then
-    for f in "$oracle_src"/*; do
-      [ -f "$f" ] && install -m 644 "$f" "$oracle/"
-    done
-    (cd "$oracle" && npm ci --no-audit --no-fund </dev/null)
+mkdir -p "$oracle"
+if [ ! -d "$oracle/node_modules" ] || ! cmp -s "$oracle_src/package-lock.json" "$oracle/package-lock.json"; then
+  rm -rf "$oracle/node_modules"
+  install -m 644 "$oracle_src/package.json" "$oracle_src/package-lock.json" "$oracle/"
+  if ! (cd "$oracle" && npm ci --no-audit --no-fund </dev/null); then
+    rm -f "$oracle/package-lock.json"
+    [ "${CI:-}" = true ] && { echo "npm ci failed for $oracle_src" >&2; exit 1; }
+    echo "WARNING: npm ci failed: the tests that compare with mdb-reader will skip" >&2
   fi
 fi
+install -m 644 "$oracle_src/jet-oracle.mjs" "$oracle/"
 
 cmake -S "$root" -B "$build" -G Ninja \
   -DQUORVANE_BUILD_TESTS=ON -DQUORVANE_BUILD_BENCH=ON \

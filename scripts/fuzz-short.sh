@@ -11,7 +11,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD:-"$root/build-fuzz"}
 runs=${1:-5000}
-fixtures=${QUORVANE_ACCESS_FIXTURES:-"$root/../shared/fixtures/access"}
+fixtures=${QUORVANE_ACCESS_FIXTURES:-"$root/tests/fixtures/access"}
 clang=${CLANG:-clang-14}
 clangxx=${CLANGXX:-clang++-14}
 
