@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/main_window/checksum.h"
+#include "core/main_window/tables.h"
 
 namespace quorvane::testing {
 
@@ -11,20 +12,26 @@ std::string ValidChecksum(int64_t ad_count) {
 }
 
 std::vector<jet::TableSpec> TessalyTables(const TessalyRows& rows) {
-  using jet::ColumnType;
-  return {
-      {"CKSUM",
-       {{"CheckSum", ColumnType::kText, 50},
-        {"ReadUser", ColumnType::kBoolean, 0},
-        {"UserAgree", ColumnType::kMemo, 0}},
-       rows.cksum},
-      {"ADS",
-       {{"AdURL", ColumnType::kText, 255}, {"TimeInterval", rows.interval_type, 50}},
-       rows.ads},
-      {"ROOMS",
-       {{"RoomName", ColumnType::kText, 100}, {"RoomURL", ColumnType::kText, 255}},
-       rows.rooms},
-  };
+  std::vector<jet::TableSpec> tables;
+  for (const main_window::TableDef& def : main_window::kTables) {
+    jet::TableSpec table{std::string(def.name), main_window::ColumnSpecs(def), {}};
+    table.rows = def.name == main_window::kChecksumTable ? rows.cksum
+                 : def.name == main_window::kAdsTable    ? rows.ads
+                                                         : rows.rooms;
+    // A row a test gives without the table's last columns holds Null in them.
+    for (std::vector<jet::Value>& row : table.rows) {
+      if (row.size() < table.columns.size()) row.resize(table.columns.size(), jet::Null{});
+    }
+    if (def.name == main_window::kAdsTable) {
+      for (jet::ColumnSpec& c : table.columns) {
+        if (c.name == main_window::kTimeIntervalColumn) c.type = rows.interval_type;
+        if (c.name == main_window::kTimeIntervalColumn && c.type == jet::ColumnType::kText)
+          c.size = 50;
+      }
+    }
+    tables.push_back(std::move(table));
+  }
+  return tables;
 }
 
 void CreateDatabaseOrFail(const std::string& path, const std::vector<jet::TableSpec>& tables) {

@@ -13,9 +13,9 @@ namespace quorvane::testing {
 // The checksum text that the main window's integrity check expects for `ad_count` ads.
 std::string ValidChecksum(int64_t ad_count);
 
-// One row per entry; each row holds one Value per column of its table:
-// CKSUM(CheckSum text, ReadUser boolean, UserAgree memo), ADS(AdURL text, TimeInterval long),
-// ROOMS(RoomName text, RoomURL text).
+// One row per entry; each row holds one Value per column of its table, in the order of
+// main_window::kTables (CKSUM: CheckSum, ReadUser, UserAgree; ADS: AdURL, TimeInterval; ROOMS:
+// RoomName, RoomURL); a row without a table's last columns holds Null in them.
 struct TessalyRows {
   std::vector<std::vector<jet::Value>> cksum = {
       {ValidChecksum(1), false, std::string("Agreement text")}};

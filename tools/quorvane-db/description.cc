@@ -354,6 +354,77 @@ Status CheckTextSize(const Value& v, uint16_t size, const std::string& what) {
   return Status::Ok();
 }
 
+bool IsText(ColumnType type) { return type == ColumnType::kText || type == ColumnType::kMemo; }
+
+// `{"url", "seconds"}`: the members of a row of `table` in a description.
+std::string Members(const main_window::TableDef& table) {
+  std::string out = "{";
+  for (const main_window::ColumnDef& c : table.columns)
+    out += (out.size() > 1 ? ", \"" : "\"") + std::string(c.key) + "\"";
+  return out + "}";
+}
+
+// Row `index` (from 0) of a list table (ads, rooms): one value per column, from the members of
+// `item`. The Tessaly form has text columns (a text or null) and long ones (a whole number or
+// null).
+Status ParseItem(const json& item, const main_window::TableDef& table, size_t index,
+                 std::vector<Value>* row) {
+  const std::string what = std::string(table.item) + " " + std::to_string(index + 1);
+  if (!item.is_object()) return Invalid(what + ": expected " + Members(table));
+  for (const auto& member : item.items()) {
+    bool known = false;
+    for (const main_window::ColumnDef& c : table.columns) known = known || member.key() == c.key;
+    if (!known) return Invalid(what + ": unknown key \"" + member.key() + "\"");
+  }
+  for (const main_window::ColumnDef& c : table.columns) {
+    const std::string key(c.key);
+    Value value = jet::Null{};
+    if (IsText(c.type)) {
+      if (!TextOrNull(item, key.c_str(), &value))
+        return Invalid(what + ": \"" + key + "\" must be a text (or null)");
+      if (c.type == ColumnType::kText) {
+        if (Status s = CheckTextSize(value, c.size, what + ", " + key); !s.ok()) return s;
+      }
+    } else {
+      if (!item.contains(key)) return Invalid(what + ": \"" + key + "\" is missing");
+      const json& number = item[key];
+      if (!number.is_null()) {
+        const std::optional<int64_t> whole = Whole(number, -2147483648LL, 2147483647LL);
+        if (!whole) {
+          return Invalid(what + ": \"" + key + "\" must be a whole number (or null), got " +
+                         Shown(number));
+        }
+        value = *whole;
+      }
+    }
+    row->push_back(std::move(value));
+  }
+  return Status::Ok();
+}
+
+Status CheckIsList(const json& root, const main_window::TableDef& table) {
+  const std::string list(table.list);
+  if (!root.contains(list) || !root[list].is_array())
+    return Invalid("\"" + list + "\" must be an array of " + Members(table));
+  return Status::Ok();
+}
+
+// A list table (ads, rooms) from the description's array of its rows (CheckIsList).
+Status ParseList(const json& root, const main_window::TableDef& table, TableSpec* spec) {
+  const std::string list(table.list);
+  spec->rows.reserve(root[list].size());
+  for (size_t i = 0; i < root[list].size(); ++i) {
+    std::vector<Value> row;
+    if (Status s = ParseItem(root[list][i], table, i, &row); !s.ok()) return s;
+    spec->rows.push_back(std::move(row));
+  }
+  return Status::Ok();
+}
+
+TableSpec EmptySpec(const main_window::TableDef& table) {
+  return {std::string(table.name), main_window::ColumnSpecs(table), {}};
+}
+
 Status ParseTessaly(const json& root, std::vector<TableSpec>* tables) {
   if (Status s =
           OnlyKeys(root, {"agreement", "accepted", "ads", "rooms", "checksum"}, "the description");
@@ -368,81 +439,30 @@ Status ParseTessaly(const json& root, std::vector<TableSpec>* tables) {
     if (!root["accepted"].is_boolean()) return Invalid("\"accepted\" must be true or false");
     accepted = root["accepted"].get<bool>();
   }
-  if (!root.contains("ads") || !root["ads"].is_array())
-    return Invalid("\"ads\" must be an array of {\"url\", \"seconds\"}");
-  if (!root.contains("rooms") || !root["rooms"].is_array())
-    return Invalid("\"rooms\" must be an array of {\"name\", \"url\"}");
-
-  TableSpec ads{std::string(kAdsTable),
-                {{std::string(kAdUrlColumn), ColumnType::kText, kUrlSize},
-                 {std::string(kTimeIntervalColumn), ColumnType::kLong, 0}},
-                {}};
-  const json& ad_list = root["ads"];
-  ads.rows.reserve(ad_list.size());
-  for (size_t i = 0; i < ad_list.size(); ++i) {
-    const json& ad = ad_list[i];
-    const std::string what = "ad " + std::to_string(i + 1);
-    if (!ad.is_object()) return Invalid(what + ": expected {\"url\", \"seconds\"}");
-    if (Status s = OnlyKeys(ad, {"url", "seconds"}, what); !s.ok()) return s;
-    Value url;
-    if (!TextOrNull(ad, "url", &url)) return Invalid(what + ": \"url\" must be a text (or null)");
-    if (Status s = CheckTextSize(url, kUrlSize, what + ", url"); !s.ok()) return s;
-    Value seconds = jet::Null{};
-    const json seconds_json = ad.value("seconds", json());
-    if (!ad.contains("seconds")) return Invalid(what + ": \"seconds\" is missing");
-    if (!seconds_json.is_null()) {
-      const std::optional<int64_t> whole = Whole(seconds_json, -2147483648LL, 2147483647LL);
-      if (!whole) {
-        return Invalid(what + ": \"seconds\" must be a whole number (or null), got " +
-                       Shown(seconds_json));
-      }
-      seconds = *whole;
-    }
-    ads.rows.push_back({std::move(url), std::move(seconds)});
-  }
+  TableSpec cksum = EmptySpec(main_window::kChecksumTableDef);
+  TableSpec ads = EmptySpec(main_window::kAdsTableDef);
+  TableSpec rooms = EmptySpec(main_window::kRoomsTableDef);
+  if (Status s = CheckIsList(root, main_window::kAdsTableDef); !s.ok()) return s;
+  if (Status s = CheckIsList(root, main_window::kRoomsTableDef); !s.ok()) return s;
+  if (Status s = ParseList(root, main_window::kAdsTableDef, &ads); !s.ok()) return s;
 
   Value checksum;
   if (root.contains("checksum")) {
     if (!TextOrNull(root, "checksum", &checksum))
       return Invalid("\"checksum\" must be a text (or null)");
-    if (Status s = CheckTextSize(checksum, kCheckSumSize, "checksum"); !s.ok()) return s;
+    if (Status s = CheckTextSize(checksum, cksum.columns[0].size, "checksum"); !s.ok()) return s;
   } else {
     const std::optional<std::string> computed =
-        main_window::ChecksumForAdCount(static_cast<int64_t>(ad_list.size()));
+        main_window::ChecksumForAdCount(static_cast<int64_t>(ads.rows.size()));
     if (!computed) {
-      return Invalid(std::to_string(ad_list.size()) + " ads are more than the checksum allows (" +
+      return Invalid(std::to_string(ads.rows.size()) + " ads are more than the checksum allows (" +
                      std::to_string(main_window::kMaxAds) +
                      "); give \"checksum\" to store a text of your own");
     }
     checksum = *computed;
   }
-
-  TableSpec cksum{std::string(kChecksumTable),
-                  {{std::string(kCheckSumColumn), ColumnType::kText, kCheckSumSize},
-                   {std::string(kReadUserColumn), ColumnType::kBoolean, 0},
-                   {std::string(kUserAgreeColumn), ColumnType::kMemo, 0}},
-                  {}};
   cksum.rows.push_back({std::move(checksum), accepted, std::move(agreement)});
-
-  TableSpec rooms{std::string(kRoomsTable),
-                  {{std::string(kRoomNameColumn), ColumnType::kText, kRoomNameSize},
-                   {std::string(kRoomUrlColumn), ColumnType::kText, kUrlSize}},
-                  {}};
-  const json& room_list = root["rooms"];
-  rooms.rows.reserve(room_list.size());
-  for (size_t i = 0; i < room_list.size(); ++i) {
-    const json& room = room_list[i];
-    const std::string what = "room " + std::to_string(i + 1);
-    if (!room.is_object()) return Invalid(what + ": expected {\"name\", \"url\"}");
-    if (Status s = OnlyKeys(room, {"name", "url"}, what); !s.ok()) return s;
-    Value name, url;
-    if (!TextOrNull(room, "name", &name))
-      return Invalid(what + ": \"name\" must be a text (or null)");
-    if (!TextOrNull(room, "url", &url)) return Invalid(what + ": \"url\" must be a text (or null)");
-    if (Status s = CheckTextSize(name, kRoomNameSize, what + ", name"); !s.ok()) return s;
-    if (Status s = CheckTextSize(url, kUrlSize, what + ", url"); !s.ok()) return s;
-    rooms.rows.push_back({std::move(name), std::move(url)});
-  }
+  if (Status s = ParseList(root, main_window::kRoomsTableDef, &rooms); !s.ok()) return s;
 
   tables->push_back(std::move(cksum));
   tables->push_back(std::move(ads));

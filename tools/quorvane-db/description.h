@@ -13,7 +13,7 @@
 namespace quorvane::db {
 
 // The program's three tables and their columns, as `create` writes them in the Tessaly form:
-// the names the windows read.
+// the names the windows read (main_window::kTables has each column's type, size and key).
 using main_window::kAdsTable;
 using main_window::kAdUrlColumn;
 using main_window::kCheckSumColumn;
@@ -24,12 +24,6 @@ using main_window::kRoomsTable;
 using main_window::kRoomUrlColumn;
 using main_window::kTimeIntervalColumn;
 using main_window::kUserAgreeColumn;
-
-// Text sizes, in characters. A checksum text is at most 22 characters ("-d.dddddddddddddE-NN");
-// 50 leaves room for a repair text. Addresses and names take the most a Jet text column holds.
-inline constexpr uint16_t kCheckSumSize = 50;
-inline constexpr uint16_t kUrlSize = 255;
-inline constexpr uint16_t kRoomNameSize = 255;
 
 // Parses `json` (the text of a description file) into `*tables`.
 // Tessaly form: {"agreement", "accepted" (optional, false), "ads": [{"url", "seconds"}],

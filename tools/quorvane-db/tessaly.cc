@@ -1,8 +1,10 @@
 #include "quorvane-db/tessaly.h"
 
+#include <array>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -31,11 +33,31 @@ Status Load(const std::string& path, std::string_view name, Loaded* out) {
   return Status::Ok();
 }
 
+// The program's three tables as the file has them (main_window::kTables' order), and where
+// each of their columns is: column[t][c] for column c of table t, -1 when missing.
+struct Tessaly {
+  std::array<Loaded, main_window::kTables.size()> tables;
+  std::array<std::vector<int>, main_window::kTables.size()> column;
+};
+
+Status LoadTessaly(const std::string& path, Tessaly* out) {
+  for (size_t t = 0; t < main_window::kTables.size(); ++t) {
+    if (Status s = Load(path, main_window::kTables[t].name, &out->tables[t]); !s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
 std::string TypeName(uint8_t type) {
   const jet::ColumnTypeNames* names = jet::FindColumnTypeNames(type);
   if (names == nullptr || names->tool.empty()) return "type " + std::to_string(type);
   return std::string(names->tool);
 }
+
+// The positions of the three tables in main_window::kTables.
+constexpr size_t kCksum = 0, kAds = 1, kRooms = 2;
+static_assert(main_window::kTables[kCksum].name == kChecksumTable &&
+              main_window::kTables[kAds].name == kAdsTable &&
+              main_window::kTables[kRooms].name == kRoomsTable);
 
 bool IsTextType(uint8_t type) {
   return type == static_cast<uint8_t>(jet::ColumnType::kText) ||
@@ -47,18 +69,38 @@ std::optional<std::string> IntervalProblem(const std::string& text) {
   if (text.empty()) return "is empty";
   const std::optional<double> number = frame::TextToDouble(text, ".");
   if (!number) return "\"" + text + "\" is not a number";
-  if (*number != std::floor(*number) || *number < 1 || *number > 32767)
+  if (!main_window::IsAdInterval(*number))
     return "\"" + text + "\" is not a whole number from 1 to 32767";
   return std::nullopt;
 }
 
-// Column `name` of `loaded`, or -1; a missing column adds `problem` to `*lines`.
-int ColumnOf(const Loaded& loaded, std::string_view name, std::vector<std::string>* lines,
-             const std::string& problem_prefix) {
-  if (!loaded.present) return -1;
-  const int c = loaded.table.FindColumn(name);
-  if (c < 0) lines->push_back(problem_prefix + std::string(name));
-  return c;
+// Where each column of each table is: "table T is missing" for each missing table, then
+// "table T has no column C" for each missing column of a table that is there, go to `*lines`.
+void FindColumns(Tessaly* db, std::vector<std::string>* lines) {
+  for (size_t t = 0; t < db->tables.size(); ++t) {
+    if (!db->tables[t].present)
+      lines->push_back("table " + std::string(main_window::kTables[t].name) + " is missing");
+  }
+  for (size_t t = 0; t < db->tables.size(); ++t) {
+    const Loaded& loaded = db->tables[t];
+    for (const main_window::ColumnDef& def : main_window::kTables[t].columns) {
+      const int c = loaded.present ? loaded.table.FindColumn(def.name) : -1;
+      if (loaded.present && c < 0) {
+        lines->push_back("table " + std::string(main_window::kTables[t].name) + " has no column " +
+                         std::string(def.name));
+      }
+      db->column[t].push_back(c);
+    }
+  }
+}
+
+// Where column `name` of table `t` is in the file, or -1.
+int Col(const Tessaly& db, size_t t, std::string_view name) {
+  const std::span<const main_window::ColumnDef> defs = main_window::kTables[t].columns;
+  for (size_t c = 0; c < defs.size(); ++c) {
+    if (defs[c].name == name) return db.column[t][c];
+  }
+  return -1;
 }
 
 using Json = nlohmann::ordered_json;
@@ -83,12 +125,13 @@ void WarnIfNotText(const Loaded& loaded, int column, std::vector<std::string>* w
   }
 }
 
-void WarnExtraColumns(const Loaded& loaded, std::initializer_list<std::string_view> known,
+void WarnExtraColumns(const Loaded& loaded, const main_window::TableDef& def,
                       std::vector<std::string>* warnings) {
   if (!loaded.present) return;
   for (const jet::Column& c : loaded.table.columns) {
     bool is_known = false;
-    for (std::string_view k : known) is_known = is_known || jet::NamesEqual(c.name, k);
+    for (const main_window::ColumnDef& k : def.columns)
+      is_known = is_known || jet::NamesEqual(c.name, k.name);
     if (!is_known) {
       warnings->push_back("table " + loaded.table.name + ", column " + c.name +
                           " is not exported: the description has no place for it");
@@ -131,6 +174,54 @@ std::string Pretty(const Json& description) {
   return out + "\n}\n";
 }
 
+std::string NumberRows(const std::vector<size_t>& rows) {
+  std::string out;
+  for (size_t i = 0; i < rows.size() && i < 10; ++i)
+    out += (i > 0 ? ", " : "") + std::to_string(rows[i]);
+  if (rows.size() > 10) out += ", ...";
+  return out;
+}
+
+// The rows of a list table (ads, rooms), one object a row with a member per column (`key`).
+// A number column's whole-number digits go out as that number, since the program sees only
+// the text; any other text goes out as it is, with a warning.
+Json ExportList(const Loaded& loaded, const main_window::TableDef& def,
+                const std::vector<int>& column, std::vector<std::string>* warnings) {
+  Json list = Json::array();
+  std::vector<std::vector<size_t>> text_numbers(def.columns.size());
+  const size_t count = loaded.present ? loaded.table.row_count() : 0;
+  for (size_t r = 0; r < count; ++r) {
+    Json item = Json::object();
+    for (size_t c = 0; c < def.columns.size(); ++c) {
+      Json value = TextField(loaded.table, r, column[c]);
+      if (!IsTextType(static_cast<uint8_t>(def.columns[c].type)) && value.is_string()) {
+        const std::string text = value.get<std::string>();
+        const std::optional<double> number = frame::TextToDouble(text, ".");
+        if (number && *number == std::floor(*number) && std::fabs(*number) <= 2147483647.0 &&
+            std::to_string(static_cast<int64_t>(*number)) == text) {
+          value = static_cast<int64_t>(*number);
+        } else {
+          text_numbers[c].push_back(r + 1);
+        }
+      }
+      item[std::string(def.columns[c].key)] = std::move(value);
+    }
+    list.push_back(std::move(item));
+  }
+  for (size_t c = 0; c < def.columns.size(); ++c) {
+    if (text_numbers[c].empty()) continue;
+    const std::string_view name = def.columns[c].name;
+    const std::string values =
+        name == kTimeIntervalColumn ? "intervals" : "values of " + std::string(name);
+    warnings->push_back("table " + std::string(def.name) + ": " +
+                        std::to_string(text_numbers[c].size()) + " " + values +
+                        " are no whole numbers and are exported as text, which `create` refuses "
+                        "(rows " +
+                        NumberRows(text_numbers[c]) + ")");
+  }
+  return list;
+}
+
 }  // namespace
 
 std::string BoundText(const Value& value, const jet::Column& column) {
@@ -139,32 +230,22 @@ std::string BoundText(const Value& value, const jet::Column& column) {
 
 Status ExportTessaly(const std::string& path, std::string* json,
                      std::vector<std::string>* warnings) {
-  Loaded cksum, ads, rooms;
-  if (Status s = Load(path, kChecksumTable, &cksum); !s.ok()) return s;
-  if (Status s = Load(path, kAdsTable, &ads); !s.ok()) return s;
-  if (Status s = Load(path, kRoomsTable, &rooms); !s.ok()) return s;
-  if (!cksum.present) warnings->push_back("table CKSUM is missing");
-  if (!ads.present) warnings->push_back("table ADS is missing");
-  if (!rooms.present) warnings->push_back("table ROOMS is missing");
-
-  std::vector<std::string> missing;
-  const int checksum_col = ColumnOf(cksum, kCheckSumColumn, &missing, "table CKSUM has no column ");
-  const int read_user_col =
-      ColumnOf(cksum, kReadUserColumn, &missing, "table CKSUM has no column ");
-  const int agree_col = ColumnOf(cksum, kUserAgreeColumn, &missing, "table CKSUM has no column ");
-  const int ad_url_col = ColumnOf(ads, kAdUrlColumn, &missing, "table ADS has no column ");
-  const int interval_col = ColumnOf(ads, kTimeIntervalColumn, &missing, "table ADS has no column ");
-  const int room_name_col =
-      ColumnOf(rooms, kRoomNameColumn, &missing, "table ROOMS has no column ");
-  const int room_url_col = ColumnOf(rooms, kRoomUrlColumn, &missing, "table ROOMS has no column ");
-  warnings->insert(warnings->end(), missing.begin(), missing.end());
-  WarnExtraColumns(cksum, {kCheckSumColumn, kReadUserColumn, kUserAgreeColumn}, warnings);
-  WarnExtraColumns(ads, {kAdUrlColumn, kTimeIntervalColumn}, warnings);
-  WarnExtraColumns(rooms, {kRoomNameColumn, kRoomUrlColumn}, warnings);
+  Tessaly db;
+  if (Status s = LoadTessaly(path, &db); !s.ok()) return s;
+  FindColumns(&db, warnings);
+  for (size_t t = 0; t < db.tables.size(); ++t)
+    WarnExtraColumns(db.tables[t], main_window::kTables[t], warnings);
+  const Loaded& cksum = db.tables[kCksum];
+  const int checksum_col = Col(db, kCksum, kCheckSumColumn);
+  const int read_user_col = Col(db, kCksum, kReadUserColumn);
+  const int agree_col = Col(db, kCksum, kUserAgreeColumn);
   WarnIfNotText(cksum, agree_col, warnings);
-  WarnIfNotText(ads, ad_url_col, warnings);
-  WarnIfNotText(rooms, room_name_col, warnings);
-  WarnIfNotText(rooms, room_url_col, warnings);
+  for (size_t t : {kAds, kRooms}) {
+    for (size_t c = 0; c < main_window::kTables[t].columns.size(); ++c) {
+      if (IsTextType(static_cast<uint8_t>(main_window::kTables[t].columns[c].type)))
+        WarnIfNotText(db.tables[t], db.column[t][c], warnings);
+    }
+  }
 
   Json out = Json::object();
   const bool has_first_row = cksum.present && cksum.table.row_count() > 0;
@@ -185,6 +266,7 @@ Status ExportTessaly(const std::string& path, std::string* json,
   }
   out["accepted"] = accepted;
 
+  const Loaded& ads = db.tables[kAds];
   const size_t ad_count = ads.present ? ads.table.row_count() : 0;
   if (has_first_row && checksum_col >= 0) {
     const Json stored = TextField(cksum.table, 0, checksum_col);
@@ -194,47 +276,10 @@ Status ExportTessaly(const std::string& path, std::string* json,
       out["checksum"] = stored;
   }
 
-  Json ad_list = Json::array();
-  std::vector<size_t> text_intervals;
-  for (size_t r = 0; r < ad_count; ++r) {
-    Json ad = Json::object();
-    ad["url"] = TextField(ads.table, r, ad_url_col);
-    Json seconds = TextField(ads.table, r, interval_col);
-    if (seconds.is_string()) {
-      // A whole number's digits go out as that number, since the program sees only the text.
-      const std::string text = seconds.get<std::string>();
-      const std::optional<double> number = frame::TextToDouble(text, ".");
-      if (number && *number == std::floor(*number) && std::fabs(*number) <= 2147483647.0 &&
-          std::to_string(static_cast<int64_t>(*number)) == text) {
-        seconds = static_cast<int64_t>(*number);
-      } else {
-        text_intervals.push_back(r + 1);
-      }
-    }
-    ad["seconds"] = std::move(seconds);
-    ad_list.push_back(std::move(ad));
+  for (size_t t : {kAds, kRooms}) {
+    const main_window::TableDef& def = main_window::kTables[t];
+    out[std::string(def.list)] = ExportList(db.tables[t], def, db.column[t], warnings);
   }
-  if (!text_intervals.empty()) {
-    std::string rows;
-    for (size_t i = 0; i < text_intervals.size() && i < 10; ++i)
-      rows += (i > 0 ? ", " : "") + std::to_string(text_intervals[i]);
-    if (text_intervals.size() > 10) rows += ", ...";
-    warnings->push_back("table ADS: " + std::to_string(text_intervals.size()) +
-                        " intervals are no whole numbers and are exported as text, which "
-                        "`create` refuses (rows " +
-                        rows + ")");
-  }
-  out["ads"] = std::move(ad_list);
-
-  Json room_list = Json::array();
-  const size_t room_count = rooms.present ? rooms.table.row_count() : 0;
-  for (size_t r = 0; r < room_count; ++r) {
-    Json room = Json::object();
-    room["name"] = TextField(rooms.table, r, room_name_col);
-    room["url"] = TextField(rooms.table, r, room_url_col);
-    room_list.push_back(std::move(room));
-  }
-  out["rooms"] = std::move(room_list);
 
   *json = Pretty(out);
   return Status::Ok();
@@ -242,25 +287,16 @@ Status ExportTessaly(const std::string& path, std::string* json,
 
 Status CheckTessaly(const std::string& path, CheckResult* result) {
   *result = CheckResult();
-  Loaded cksum, ads, rooms;
-  if (Status s = Load(path, kChecksumTable, &cksum); !s.ok()) return s;
-  if (Status s = Load(path, kAdsTable, &ads); !s.ok()) return s;
-  if (Status s = Load(path, kRoomsTable, &rooms); !s.ok()) return s;
+  Tessaly db;
+  if (Status s = LoadTessaly(path, &db); !s.ok()) return s;
   std::vector<std::string>& problems = result->problems;
-
-  if (!cksum.present) problems.push_back("table CKSUM is missing");
-  if (!ads.present) problems.push_back("table ADS is missing");
-  if (!rooms.present) problems.push_back("table ROOMS is missing");
-  const int checksum_col =
-      ColumnOf(cksum, kCheckSumColumn, &problems, "table CKSUM has no column ");
-  const int read_user_col =
-      ColumnOf(cksum, kReadUserColumn, &problems, "table CKSUM has no column ");
-  ColumnOf(cksum, kUserAgreeColumn, &problems, "table CKSUM has no column ");
-  ColumnOf(ads, kAdUrlColumn, &problems, "table ADS has no column ");
-  const int interval_col =
-      ColumnOf(ads, kTimeIntervalColumn, &problems, "table ADS has no column ");
-  ColumnOf(rooms, kRoomNameColumn, &problems, "table ROOMS has no column ");
-  ColumnOf(rooms, kRoomUrlColumn, &problems, "table ROOMS has no column ");
+  FindColumns(&db, &problems);
+  const Loaded& cksum = db.tables[kCksum];
+  const Loaded& ads = db.tables[kAds];
+  const Loaded& rooms = db.tables[kRooms];
+  const int checksum_col = Col(db, kCksum, kCheckSumColumn);
+  const int read_user_col = Col(db, kCksum, kReadUserColumn);
+  const int interval_col = Col(db, kAds, kTimeIntervalColumn);
 
   if (read_user_col >= 0) {
     const jet::Column& c = cksum.table.columns[static_cast<size_t>(read_user_col)];
@@ -314,7 +350,8 @@ Status CheckTessaly(const std::string& path, CheckResult* result) {
 
   // What a strict reader finds in the three tables: their pages, maps and indexes.
   jet::VerifyOptions options;
-  options.tables = {std::string(kChecksumTable), std::string(kAdsTable), std::string(kRoomsTable)};
+  for (const main_window::TableDef& table : main_window::kTables)
+    options.tables.emplace_back(table.name);
   jet::VerifyReport report;
   if (Status s = jet::VerifyDatabase(path, options, &report); !s.ok()) return s;
   for (const jet::Finding& f : report.findings) problems.push_back(jet::FormatFinding(f));

@@ -1,6 +1,5 @@
 #include "core/main_window/main_window.h"
 
-#include <cmath>
 #include <optional>
 #include <string>
 
@@ -144,10 +143,9 @@ void MainWindow::Timer1_Timer() {
   const std::string text = text_box(kHiddenInterval).Text();
   const double interval = frame::TextToNumber(
       text, numbers(), "the interval of the ad on show (TimeInterval, " + AdsPosition() + ")");
-  // A count of ticks from 1 to 32767 can only ever equal a whole number in that range. Any
-  // other interval would keep the ad up for good and overflow AdTicks after nine hours, so it
-  // is refused on the first tick that reads it.
-  if (!(interval >= 1 && interval <= 32767 && std::floor(interval) == interval)) {
+  // Any other interval would keep the ad up for good and overflow AdTicks after nine hours, so
+  // it is refused on the first tick that reads it.
+  if (!IsAdInterval(interval)) {
     throw frame::RuntimeError(
         frame::kTypeMismatch,
         "Type mismatch: the interval of the ad on show (TimeInterval, " + AdsPosition() + ") is " +
