@@ -33,6 +33,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<quorvane::frame::Program> program =
         quorvane::NewQuorvaneProgram(platform, quorvane::app::DatabasePathForThisUser());
     platform.SetSink(program.get());
+    // A logout, a service manager or `kill` ends the program as closing its window does, so
+    // that what the chat view keeps (a room's login) is written first.
+    platform.EndOnTerminationSignals();
     program->Start();
     status = platform.Run();
     platform.SetSink(nullptr);

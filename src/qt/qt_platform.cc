@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "qt/controls.h"
+#include "qt/termination_signals.h"
 #include "qt/web_view.h"
 
 // The window icon, our own artwork, kept as XPM source.
@@ -37,6 +38,8 @@ constexpr double kTwipsPerInch = 1440.0;
 // The status when an exception reaches the platform, which the Program is meant never to let
 // happen; the run ends rather than carry on in an unknown state.
 constexpr int kEscapedExceptionStatus = 70;
+constexpr char kMessageBoxName[] = "QuorvaneMessageBox";
+constexpr char kErrorReportName[] = "QuorvaneErrorReport";
 
 QString ToQString(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -174,6 +177,11 @@ void QtPlatform::Report(const TopLevelWindow* window,
   if (sink_ == nullptr || quit_requested_) return;
   Window* w = Find(window->name());
   if (w == nullptr || w->widget.data() != window) return;  // destroyed since
+  ReportToSink(call);
+}
+
+void QtPlatform::ReportToSink(const std::function<void(frame::EventSink&)>& call) {
+  if (sink_ == nullptr || quit_requested_) return;
   try {
     call(*sink_);
   } catch (const std::exception& e) {
@@ -183,6 +191,19 @@ void QtPlatform::Report(const TopLevelWindow* window,
     std::fprintf(stderr, "quorvane: unexpected exception\n");
     Quit(kEscapedExceptionStatus);
   }
+}
+
+void QtPlatform::EndOnTerminationSignals() {
+  if (termination_signals_ != nullptr) return;
+  termination_signals_ = std::make_unique<TerminationSignals>([this] {
+    ReportToSink([](frame::EventSink& sink) { sink.EndRequested(); });
+    // A box of the program's holds up the handler that opened it, and with it the end.
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box != nullptr && (box->objectName() == QLatin1String(kMessageBoxName) ||
+                           box->objectName() == QLatin1String(kErrorReportName))) {
+      box->done(QMessageBox::Ok);
+    }
+  });
 }
 
 bool QtPlatform::CreateWindow(const frame::WindowDesign& design) {
@@ -470,14 +491,14 @@ void RunModalBox(const QString& title, const QString& text, const char* object_n
 }  // namespace
 
 bool QtPlatform::MessageBox(std::string_view text, std::string_view title) {
-  RunModalBox(ToQString(title), ToQString(text), "QuorvaneMessageBox");
+  RunModalBox(ToQString(title), ToQString(text), kMessageBoxName);
   return true;
 }
 
 void QtPlatform::ReportError(int number, std::string_view description) {
   RunModalBox(QStringLiteral("Quorvane"),
               QStringLiteral("Run-time error '%1':\n\n%2").arg(number).arg(ToQString(description)),
-              "QuorvaneErrorReport");
+              kErrorReportName);
 }
 
 void QtPlatform::Quit(int exit_status) {

@@ -15,6 +15,10 @@ class QObject;
 class QWidget;
 
 namespace quorvane::qt {
+class TerminationSignals;
+}
+
+namespace quorvane::qt {
 
 class TopLevelWindow;
 
@@ -29,6 +33,11 @@ class QtPlatform : public frame::Platform {
   // Where user actions go; may be set after construction, and must outlive every event loop
   // that Run starts. Until it is set, user actions are dropped.
   void SetSink(frame::EventSink* sink) { sink_ = sink; }
+
+  // From now on SIGTERM, SIGINT and SIGHUP reach the sink as EndRequested, in the event loop;
+  // a modal box of the program's that is open then closes as its OK does. A second signal
+  // ends the process at once (termination_signals.h).
+  void EndOnTerminationSignals();
 
   // Runs the event loop until Quit, and returns Quit's status. When Quit came before (an error
   // during start-up), returns at once. Every window is gone when it returns.
@@ -56,6 +65,8 @@ class QtPlatform : public frame::Platform {
   // Reports to the sink, unless `window` has been destroyed since. Exceptions never leave it:
   // the Program is the place that handles them, and Qt must not see one.
   void Report(const TopLevelWindow* window, const std::function<void(frame::EventSink&)>& call);
+  // The same for what comes from no window.
+  void ReportToSink(const std::function<void(frame::EventSink&)>& call);
 
  private:
   struct Window;
@@ -65,6 +76,7 @@ class QtPlatform : public frame::Platform {
   frame::EventSink* sink_ = nullptr;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
   bool quit_requested_ = false;
+  std::unique_ptr<TerminationSignals> termination_signals_;
   // The web engine warms up once the first window shown has been painted.
   bool web_engine_warm_up_scheduled_ = false;
   int exit_status_ = 0;

@@ -307,6 +307,57 @@ TEST_F(ClosingTest, AHiddenWindowCannotBeClosed) {
   EXPECT_EQ(W("A").state(), frame::Window::State::kLoadedHidden);
 }
 
+// ---- An end the system requests -------------------------------------------------------
+
+TEST_F(ClosingTest, AnEndRequestedEndsAsClosingTheLastWindowDoes) {
+  platform_.ClickButton("A", "Accept");
+  platform_.TakeTranscript();
+  platform_.RequestEnd();
+  EXPECT_THAT(platform_.TakeTranscript(),
+              ElementsAre("> EndRequested", "DestroyWindow A", "DestroyWindow B", "Quit 0"));
+  EXPECT_EQ(program_->exit_status(), 0);
+  // A second request (a second signal) finds the program ended: no second Quit.
+  platform_.RequestEnd();
+  EXPECT_THAT(platform_.TakeTranscript(), ElementsAre("> EndRequested"));
+}
+
+// Requested behind a modal box, the end waits for the handler that opened the box (the
+// platform closes the box), and the handler's own outcome decides the status.
+TEST_F(FrameTest, AnEndRequestedBehindAModalBoxComesWhenItsHandlerIsOver) {
+  CreateTessaly(db_, {});
+  Define("A", {Button("Warn"), Button("Fail")}, {}, [this](ProbeWindow& w) {
+    w.OnClick("Warn", [this, &w](int) {
+      w.MsgBox("text", "WARNING!");
+      log_.push_back("box returned");
+    });
+    w.OnClick("Fail", [](int) { throw frame::RuntimeError::Database("boom"); });
+  });
+  struct Case {
+    const char* button;
+    int status;
+  };
+  for (const Case& c : {Case{"Warn", 0}, Case{"Fail", 1}}) {
+    SCOPED_TRACE(c.button);
+    log_.clear();
+    Start();
+    platform_.TakeTranscript();
+    platform_.QueueBoxAnswer(ScriptedPlatform::BoxClose::kOk, [this] {
+      platform_.RequestEnd();
+      EXPECT_FALSE(program_->ended());
+    });
+    platform_.ClickButton("A", c.button);
+    const std::vector<std::string> transcript = platform_.TakeTranscript();
+    ASSERT_GE(transcript.size(), 3u);
+    EXPECT_THAT(
+        std::vector<std::string>(transcript.end() - 3, transcript.end()),
+        ElementsAre("> Close box by OK", "DestroyWindow A", "Quit " + std::to_string(c.status)));
+    if (c.status == 0) {
+      EXPECT_THAT(log_, ElementsAre("box returned"));
+    }
+    EXPECT_EQ(program_->exit_status(), c.status);
+  }
+}
+
 // ---- Modal boxes and ticks -----------------------------------------------------------------
 
 TEST_F(FrameTest, MessageBoxClosedAnyWayReturnsAndTicksBehindItAreDropped) {

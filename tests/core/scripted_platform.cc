@@ -177,6 +177,11 @@ void ScriptedPlatform::Close(std::string_view window) {
   if (sink_) sink_->Closed(window);
 }
 
+void ScriptedPlatform::RequestEnd() {
+  transcript_.push_back("> EndRequested");
+  if (sink_) sink_->EndRequested();
+}
+
 void ScriptedPlatform::AdvanceClock(int64_t ms) {
   const int64_t target = now_ms_ + ms;
   for (;;) {

@@ -61,6 +61,8 @@ class ScriptedPlatform : public frame::Platform {
   void ChooseListEntry(std::string_view window, std::string_view control, int index);
   void Type(std::string_view window, std::string_view control, std::string_view text);
   void Close(std::string_view window);
+  // The system asks the program to end (as a termination signal does).
+  void RequestEnd();
   // Moves the virtual clock on by `ms`, delivering every tick that falls due on the way, in
   // time order (timers due at the same moment in the order they were enabled). A timer ticks
   // at whole multiples of its interval after the moment it was last enabled.

@@ -82,6 +82,7 @@ class RecordingSink : public EventSink {
     events.push_back("Closed " + std::string(w));
     if (on_closed) on_closed(w);
   }
+  void EndRequested() override { events.push_back("EndRequested"); }
 };
 
 QStringList Events(const RecordingSink& sink) {

@@ -118,6 +118,10 @@ class EventSink {
   virtual void TimerTick(std::string_view window, std::string_view control) = 0;
   // The user closed the window (close box, system menu, Alt+F4).
   virtual void Closed(std::string_view window) = 0;
+  // The system asks the program to end (a logout, a service manager, `kill`): it ends as when
+  // its last window is closed. Reported while a modal box is open, the platform closes the box
+  // as its OK does, and the end comes once the handler that opened it is over.
+  virtual void EndRequested() = 0;
 };
 
 // The parts of the list that a click can hit; the argument of its Click notification.

@@ -25,6 +25,8 @@ struct Program::State {
   std::vector<std::unique_ptr<Window>> windows;
   bool started = false;
   bool running_handler = false;
+  // An EndRequested that came while a handler ran.
+  bool end_requested = false;
   bool ended = false;
   int exit_status = 0;
 };
@@ -115,6 +117,15 @@ void Program::Closed(std::string_view window) {
   });
 }
 
+void Program::EndRequested() {
+  if (state_->ended) return;
+  if (state_->running_handler) {
+    state_->end_requested = true;
+    return;
+  }
+  Deliver([this] { End(); });
+}
+
 void Program::Deliver(const std::function<void()>& event) {
   if (state_->ended || state_->running_handler) return;
   state_->running_handler = true;
@@ -134,6 +145,7 @@ void Program::Deliver(const std::function<void()>& event) {
     status = 1;
   }
   state_->running_handler = false;
+  if (status < 0 && state_->end_requested) status = 0;
   if (status >= 0) Finish(status);
 }
 

@@ -40,6 +40,10 @@ struct WindowClass {
 // window is loaded, and also when the windows still loaded are all hidden (closing the main
 // window while the agreement window is hidden after I AGREE): the program never goes on
 // without a visible window.
+//
+// An end requested by the system (EndRequested) ends the program as End does, with status 0;
+// requested while a handler runs (a modal box is open), it is kept and ends the program once
+// that handler is over, with the status the handler leaves (1 after a run-time error).
 class Program : public EventSink {
  public:
   // `platform` must outlive the Program. `windows` lists the window classes by name;
@@ -65,6 +69,7 @@ class Program : public EventSink {
                   std::string_view text) override;
   void TimerTick(std::string_view window, std::string_view control) override;
   void Closed(std::string_view window) override;
+  void EndRequested() override;
 
   // ---- For windows and their handlers ----------------------------------------------------
 
