@@ -202,13 +202,9 @@ bool ToValue(const json& v, const ColumnSpec& column, Value* out, std::string* w
 
 // A type that `create` writes, by its dump name or the tool's ("boolean" or "yes/no").
 std::optional<ColumnType> ParseType(const std::string& name) {
-  for (unsigned code = 0; code <= 0xFF; ++code) {
-    const auto type = static_cast<ColumnType>(code);
-    const jet::ColumnTypeNames* names = jet::FindColumnTypeNames(static_cast<uint8_t>(code));
-    if (names != nullptr && jet::BuilderSupports(type) &&
-        (name == names->dump || name == names->tool)) {
-      return type;
-    }
+  for (const jet::ColumnTypeFacts& facts : jet::kColumnTypes) {
+    if (facts.built && (name == facts.dump || name == facts.tool))
+      return static_cast<ColumnType>(facts.code);
   }
   return std::nullopt;
 }

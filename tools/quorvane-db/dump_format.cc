@@ -201,7 +201,7 @@ void AppendRawName(std::string_view s, std::string* out) {
 }  // namespace
 
 std::string_view ColumnTypeName(uint8_t type) {
-  const jet::ColumnTypeNames* names = jet::FindColumnTypeNames(type);
+  const jet::ColumnTypeFacts* names = jet::FindColumnType(type);
   return names ? names->dump : "unknown";  // the engine keeps such a column's stored bytes
 }
 

@@ -48,7 +48,7 @@ Status LoadTessaly(const std::string& path, Tessaly* out) {
 }
 
 std::string TypeName(uint8_t type) {
-  const jet::ColumnTypeNames* names = jet::FindColumnTypeNames(type);
+  const jet::ColumnTypeFacts* names = jet::FindColumnType(type);
   if (names == nullptr || names->tool.empty()) return "type " + std::to_string(type);
   return std::string(names->tool);
 }

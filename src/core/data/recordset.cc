@@ -8,7 +8,7 @@ namespace quorvane::data {
 namespace {
 
 std::string TypeName(uint8_t type) {
-  const jet::ColumnTypeNames* names = jet::FindColumnTypeNames(type);
+  const jet::ColumnTypeFacts* names = jet::FindColumnType(type);
   if (names == nullptr || names->program.empty()) return "type " + std::to_string(type);
   return std::string(names->program);
 }

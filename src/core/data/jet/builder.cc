@@ -148,10 +148,7 @@ void AddSystemIndexes(TableLayout* t, std::initializer_list<SystemIndex> indexes
   }
 }
 
-bool IsFixed(ColumnType type) {
-  return type != ColumnType::kText && type != ColumnType::kMemo && type != ColumnType::kBinary &&
-         type != ColumnType::kOle;
-}
+bool IsFixed(ColumnType type) { return FixedValueSize(type).has_value(); }
 
 // Assigns col_num, var index and fixed offset in declaration order, as Access does for a new
 // table. Fixed columns record how many variable columns precede them, as Access also does.
@@ -296,31 +293,10 @@ std::string CheckName(std::string_view name, std::u16string* name16) {
   return {};
 }
 
-const char* TypeName(ColumnType type) {
-  switch (type) {
-    case ColumnType::kBoolean:
-      return "boolean";
-    case ColumnType::kByte:
-      return "byte";
-    case ColumnType::kInteger:
-      return "integer";
-    case ColumnType::kLong:
-      return "long";
-    case ColumnType::kCurrency:
-      return "currency";
-    case ColumnType::kFloat:
-      return "single";
-    case ColumnType::kDouble:
-      return "double";
-    case ColumnType::kDateTime:
-      return "datetime";
-    case ColumnType::kText:
-      return "text";
-    case ColumnType::kMemo:
-      return "memo";
-    default:
-      return "unsupported";
-  }
+// The type's name in messages, as the tool's descriptions call it.
+std::string TypeName(ColumnType type) {
+  const ColumnTypeFacts* facts = FindColumnType(type);
+  return std::string(facts != nullptr && !facts->tool.empty() ? facts->tool : "unsupported");
 }
 
 const char* KindName(const Value& v) {
@@ -330,27 +306,6 @@ const char* KindName(const Value& v) {
   return kNames[v.index()];
 }
 
-}  // namespace
-
-bool BuilderSupports(ColumnType type) {
-  switch (type) {
-    case ColumnType::kBoolean:
-    case ColumnType::kByte:
-    case ColumnType::kInteger:
-    case ColumnType::kLong:
-    case ColumnType::kCurrency:
-    case ColumnType::kFloat:
-    case ColumnType::kDouble:
-    case ColumnType::kDateTime:
-    case ColumnType::kText:
-    case ColumnType::kMemo:
-      return true;
-    default:
-      return false;
-  }
-}
-
-namespace {
 
 // Checks one value against its column and says what is wrong, or returns "".
 // Conversions (documented in builder.h): a boolean column takes Null as false; an

@@ -354,27 +354,6 @@ IndexKeyColumn KeyColumnOf(const Column& column, bool ascending) {
           column.sort_version};
 }
 
-bool IsIndexableType(uint8_t type) {
-  switch (static_cast<ColumnType>(type)) {
-    case ColumnType::kBoolean:
-    case ColumnType::kByte:
-    case ColumnType::kInteger:
-    case ColumnType::kLong:
-    case ColumnType::kCurrency:
-    case ColumnType::kFloat:
-    case ColumnType::kDouble:
-    case ColumnType::kDateTime:
-    case ColumnType::kBinary:
-    case ColumnType::kText:
-    case ColumnType::kMemo:
-    case ColumnType::kRepId:
-    case ColumnType::kNumeric:
-      return true;
-    default:
-      return false;
-  }
-}
-
 Status AppendIndexKey(const IndexKeyColumn& column, const Value& value, std::vector<uint8_t>* key) {
   const auto type = static_cast<ColumnType>(column.type);
   if (!IsIndexableType(column.type)) {

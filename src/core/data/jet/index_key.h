@@ -75,8 +75,4 @@ IndexKeyColumn KeyColumnOf(const Column& column, bool ascending);
 // REQUIRES: page < 2^24.
 void AppendIndexRowPointer(uint32_t page, uint8_t slot, std::vector<uint8_t>* entry);
 
-// Whether Jet can index a column of this type (yes/no through memo, GUID, binary, numeric); OLE
-// is not among them.
-bool IsIndexableType(uint8_t type);
-
 }  // namespace quorvane::jet

@@ -14,40 +14,11 @@
 #include <variant>
 #include <vector>
 
+#include "core/data/jet/column_types.h"
 #include "core/data/jet/env.h"
 #include "core/data/jet/status.h"
 
 namespace quorvane::jet {
-
-// Column type codes as the table definition stores them.
-enum class ColumnType : uint8_t {
-  kBoolean = 0x01,
-  kByte = 0x02,
-  kInteger = 0x03,
-  kLong = 0x04,
-  kCurrency = 0x05,
-  kFloat = 0x06,
-  kDouble = 0x07,
-  kDateTime = 0x08,
-  kBinary = 0x09,
-  kText = 0x0A,
-  kOle = 0x0B,
-  kMemo = 0x0C,
-  kRepId = 0x0F,
-  kNumeric = 0x10,
-};
-
-// What a column type is called: `dump` in the tool's canonical dump (the names the independent
-// reader gives), `tool` in the tool's descriptions and messages, `program` in the program's
-// messages. Types the engine does not decode have only a dump name.
-struct ColumnTypeNames {
-  uint8_t code;
-  std::string_view dump;
-  std::string_view tool;     // empty: the tool says "type N"
-  std::string_view program;  // empty: the program says "type N"
-};
-// The names of type `code`; nullptr for a code no file we know of uses.
-const ColumnTypeNames* FindColumnTypeNames(uint8_t code);
 
 struct Null {
   bool operator==(const Null&) const = default;
@@ -224,9 +195,6 @@ struct IndexSpec {
   bool unique = false;
   bool primary = false;  // the primary key: unique, and no Null in any of its columns
 };
-
-// Whether CreateDatabase writes columns of `type` (it refuses the others as InvalidArgument).
-bool BuilderSupports(ColumnType type);
 
 struct TableSpec {
   std::string name;

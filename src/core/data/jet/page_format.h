@@ -244,31 +244,8 @@ inline constexpr uint32_t kPagesPerUsageBitmapPage = (kPageSize - kUsageBitmapPa
 inline constexpr size_t kGuidSize = 16;
 inline constexpr size_t kNumericSize = 17;
 
-// The stored size of a fixed-length value of `type`: 0 for Yes/No, whose value is its bit in
-// the null mask; nullopt for the types whose size the column descriptor gives (text, binary,
-// memo, OLE, and types this engine does not decode).
-constexpr std::optional<size_t> FixedValueSize(ColumnType type) {
-  switch (type) {
-    case ColumnType::kBoolean:
-      return 0;
-    case ColumnType::kByte:
-      return 1;
-    case ColumnType::kInteger:
-      return 2;
-    case ColumnType::kLong:
-    case ColumnType::kFloat:
-      return 4;
-    case ColumnType::kCurrency:
-    case ColumnType::kDouble:
-    case ColumnType::kDateTime:
-      return 8;
-    case ColumnType::kRepId:
-      return kGuidSize;
-    case ColumnType::kNumeric:
-      return kNumericSize;
-    default:
-      return std::nullopt;
-  }
-}
+// As column_types.h has them.
+static_assert(FixedValueSize(ColumnType::kRepId) == kGuidSize);
+static_assert(FixedValueSize(ColumnType::kNumeric) == kNumericSize);
 
 }  // namespace quorvane::jet

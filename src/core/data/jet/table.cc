@@ -22,34 +22,7 @@ uint32_t NextFolded(std::string_view s, size_t* i) {
   return c;
 }
 
-constexpr ColumnTypeNames kColumnTypeNames[] = {
-    {0x01, "boolean", "yes/no", "Yes/No"},
-    {0x02, "byte", "byte", "byte"},
-    {0x03, "integer", "integer", "integer"},
-    {0x04, "long", "long", "long integer"},
-    {0x05, "currency", "currency", "currency"},
-    {0x06, "float", "single", "single"},
-    {0x07, "double", "double", "double"},
-    {0x08, "datetime", "datetime", "date/time"},
-    {0x09, "binary", "binary", "binary"},
-    {0x0A, "text", "text", "text"},
-    {0x0B, "ole", "OLE", "OLE object"},
-    {0x0C, "memo", "memo", "memo"},
-    {0x0F, "repid", "replication id", "replication id"},
-    {0x10, "numeric", "decimal", "decimal"},
-    {0x12, "complex", "", ""},
-    {0x13, "bigint", "", ""},
-    {0x14, "datetimextended", "", ""},
-};
-
 }  // namespace
-
-const ColumnTypeNames* FindColumnTypeNames(uint8_t code) {
-  for (const ColumnTypeNames& names : kColumnTypeNames) {
-    if (names.code == code) return &names;
-  }
-  return nullptr;
-}
 
 bool NamesEqual(std::string_view a, std::string_view b) {
   size_t i = 0, j = 0;
