@@ -59,8 +59,10 @@ inline constexpr ColumnTypeFacts kColumnTypes[] = {
     {0x0A, "text", "text", "text", -1, true, true},
     {0x0B, "ole", "OLE", "OLE object", -1, false, false},
     {0x0C, "memo", "memo", "memo", -1, true, true},
-    {0x0F, "repid", "replication id", "replication id", 16, false, true},  // a GUID
-    {0x10, "numeric", "decimal", "decimal", 17, false, true},  // sign, 3 bytes, 4 words
+    // A GUID.
+    {0x0F, "repid", "replication id", "replication id", 16, false, true},
+    // A sign byte, then the digits.
+    {0x10, "numeric", "decimal", "decimal", 17, false, true},
     {0x12, "complex", "", "", -1, false, false},
     {0x13, "bigint", "", "", -1, false, false},
     {0x14, "datetimextended", "", "", -1, false, false},

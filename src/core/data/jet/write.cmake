@@ -1,5 +1,10 @@
 set(QUORVANE_JET_WRITE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/builder.cc
+  ${CMAKE_CURRENT_LIST_DIR}/builder_check.cc
+  ${CMAKE_CURRENT_LIST_DIR}/builder_index.cc
+  ${CMAKE_CURRENT_LIST_DIR}/builder_layout.cc
+  ${CMAKE_CURRENT_LIST_DIR}/builder_rows.cc
+  ${CMAKE_CURRENT_LIST_DIR}/builder_tdef.cc
   ${CMAKE_CURRENT_LIST_DIR}/builder_text.cc
   ${CMAKE_CURRENT_LIST_DIR}/write_boolean.cc
 )
