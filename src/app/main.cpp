@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/database_path.h"
+#include "app/logging_rules.h"
 #include "core/program/quorvane.h"
 #include "qt/qt_platform.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   // Chromium refuses to start as root with its sandbox on. The variable (not a command-line
   // flag) keeps whatever QTWEBENGINE_CHROMIUM_FLAGS holds intact. Never for a normal user.
   if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+  quorvane::app::QuietQtLogging();
   // Qt WebEngine 6.4 hands the pages' content to screen readers on Linux only with this set.
   // It costs nothing until an assistive technology turns accessibility on.
   setenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1", 0);
