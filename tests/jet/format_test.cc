@@ -1,6 +1,7 @@
-// The canonical value forms: numbers as JavaScript prints them, dates by the linear mapping,
+// The canonical value forms: numbers as JavaScript prints them, dates as Access stores them,
 // strings escaped as JSON.stringify escapes UTF-16, and the fixed-point types as mdb-reader
-// writes them. Expected texts were printed by node.
+// writes them. Expected texts were printed by node, but for the dates before 1899-12-30, which
+// node reads linearly where Access does not.
 #include <cmath>
 #include <limits>
 
@@ -41,7 +42,9 @@ TEST(CanonicalForm, NumbersPrintAsJavaScriptDoes) {
   }
 }
 
-TEST(CanonicalForm, DatesUseTheLinearMappingAndIsoText) {
+// From 1899-12-30 on, mdb-reader's reading to the millisecond; before it, Access's: the whole
+// days count back and the fraction is the time of day.
+TEST(CanonicalForm, DatesReadAsAccessStoresThemInIsoText) {
   struct Case {
     double days;
     const char* text;
@@ -49,12 +52,15 @@ TEST(CanonicalForm, DatesUseTheLinearMappingAndIsoText) {
   // clang-format off
   const Case kCases[] = {
     {0, "1899-12-30T00:00:00.000"},         {25569, "1970-01-01T00:00:00.000"},
-    {-1.25, "1899-12-28T18:00:00.000"},     {2958465.5, "9999-12-31T12:00:00.000"},
+    {-1.25, "1899-12-29T06:00:00.000"},     {2958465.5, "9999-12-31T12:00:00.000"},
+    {-1, "1899-12-29T00:00:00.000"},        {-2.75, "1899-12-28T18:00:00.000"},
+    {-0.5, "1899-12-30T12:00:00.000"},      {-0.000005787, "1899-12-30T00:00:00.500"},
+    {-1.99999999, "1899-12-29T23:59:59.999"}, {-36522.5, "1800-01-01T12:00:00.000"},
     {2958466, "+010000-01-01T00:00:00.000"}, {-657435, "0099-12-31T00:00:00.000"},
-    {-693594, "0000-12-31T00:00:00.000"},   {-700000.3, "-000017-06-17T16:48:00.000"},
+    {-693594, "0000-12-31T00:00:00.000"},   {-700000.3, "-000017-06-18T07:12:00.000"},
     {36526.000005787, "2000-01-01T00:00:00.500"}, {45351.5733, "2024-02-29T13:45:33.120"},
-    {35000.99999999, "1995-10-28T23:59:59.999"},  {-0.5, "1899-12-29T12:00:00.000"},
-    {100000000, "+275690-09-11T00:00:00.000"},    {1e9, "Invalid Date"},
+    {35000.99999999, "1995-10-28T23:59:59.999"},
+    {100000000, "+275690-09-11T00:00:00.000"},    {1e9, "Invalid Date"}, {-1e9, "Invalid Date"},
     {std::nan(""), "Invalid Date"},  {std::numeric_limits<double>::infinity(), "Invalid Date"},
   };
   // clang-format on

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/support/oracle_dates.h"
+
 namespace quorvane::jet::testing {
 
 std::string FixtureDir() {
@@ -33,7 +35,9 @@ std::string OraclePath() {
 CommandResult RunOracle(const std::string& file, const std::string* table) {
   std::vector<std::string> argv = {"node", OraclePath(), file};
   if (table != nullptr) argv.push_back(*table);
-  return ::quorvane::testing::RunProcess(argv);
+  CommandResult result = ::quorvane::testing::RunProcess(argv);
+  if (table != nullptr) result.out = ::quorvane::testing::OracleDumpWithAccessDates(result.out);
+  return result;
 }
 
 }  // namespace quorvane::jet::testing

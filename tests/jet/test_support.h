@@ -28,7 +28,8 @@ std::optional<std::vector<uint8_t>> ReadFixture(const std::string& name);
 
 // The jet-oracle script if it and node are there, else "".
 std::string OraclePath();
-// Runs the oracle on `file` (and `table`, if given): what it printed and its exit code.
+// Runs the oracle on `file` (and `table`, if given): what it printed and its exit code; a dump
+// with its dates before 1899-12-30 read as Access reads them (tests/support/oracle_dates.h).
 using CommandResult = ::quorvane::testing::ProcessResult;
 CommandResult RunOracle(const std::string& file, const std::string* table);
 

@@ -13,6 +13,7 @@
 
 #include "tests/support/fault_env.h"
 #include "tests/support/files.h"
+#include "tests/support/oracle_dates.h"
 #include "tests/support/process.h"
 #include "tests/support/status.h"
 #include "tests/support/temp_dir.h"
@@ -87,6 +88,37 @@ TEST(RunProcessTest, AnOutputLargerThanAPipeDoesNotBlockTheChild) {
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.out.size(), 3000000u);
   EXPECT_EQ(r.err.size(), 2000000u);
+}
+
+// The comparisons with the jet-oracle turn only its dates before 1899-12-30 into Access's
+// reading, in datetime columns only.
+TEST(OracleDatesTest, OnlyLinearDatesBefore1899AreReadAsAccessReadsThem) {
+  const struct {
+    const char* linear;
+    const char* access;
+  } kCases[] = {
+      {"1899-12-28T18:00:00.000", "1899-12-29T06:00:00.000"},  // -1.25
+      {"1899-12-29T12:00:00.000", "1899-12-30T12:00:00.000"},  // -0.5
+      {"1899-12-29T00:00:00.000", "1899-12-29T00:00:00.000"},  // -1
+      {"1899-12-29T23:59:59.999", "1899-12-30T00:00:00.001"},
+      {"1800-01-01T06:00:00.000", "1800-01-02T18:00:00.000"},
+      {"-000017-06-17T16:48:00.000", "-000017-06-18T07:12:00.000"},  // -700000.3
+      {"1899-12-30T06:00:00.000", "1899-12-30T06:00:00.000"},
+      {"2024-02-29T13:45:33.120", "2024-02-29T13:45:33.120"},
+      {"Invalid Date", "Invalid Date"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(AccessDateFromLinear(c.linear), c.access) << c.linear;
+
+  const std::string dump =
+      "[[\"T\",\"text\"],[\"D\",\"datetime\"],[\"X,\\\"datetime\\\"]\",\"memo\"]]\n"
+      "[\"1899-12-28T18:00:00.000\",\"1899-12-28T18:00:00.000\",\"a\\\"],[\"]\n"
+      "[null,null,\"1899-12-28T18:00:00.000\"]\n";
+  EXPECT_EQ(OracleDumpWithAccessDates(dump),
+            "[[\"T\",\"text\"],[\"D\",\"datetime\"],[\"X,\\\"datetime\\\"]\",\"memo\"]]\n"
+            "[\"1899-12-28T18:00:00.000\",\"1899-12-29T06:00:00.000\",\"a\\\"],[\"]\n"
+            "[null,null,\"1899-12-28T18:00:00.000\"]\n");
+  EXPECT_EQ(OracleDumpWithAccessDates("[[\"T\",\"text\"]]\n[\"1899-12-28T18:00:00.000\"]\n"),
+            "[[\"T\",\"text\"]]\n[\"1899-12-28T18:00:00.000\"]\n");
 }
 
 TEST(TempDirTest, GoesWithWhatATestMadeUnreadable) {

@@ -6,6 +6,8 @@
 #include <functional>
 #include <sstream>
 
+#include "tests/support/oracle_dates.h"
+
 namespace quorvane::db::testing {
 
 ProcessResult Db(const std::vector<std::string>& args) {
@@ -17,7 +19,9 @@ ProcessResult Db(const std::vector<std::string>& args) {
 ProcessResult Oracle(const std::vector<std::string>& args) {
   std::vector<std::string> argv{"node", QUORVANE_JET_ORACLE};
   argv.insert(argv.end(), args.begin(), args.end());
-  return RunProcess(argv);
+  ProcessResult result = RunProcess(argv);
+  if (args.size() == 2) result.out = ::quorvane::testing::OracleDumpWithAccessDates(result.out);
+  return result;
 }
 
 namespace {

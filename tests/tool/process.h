@@ -21,7 +21,8 @@ using ::quorvane::testing::ReadText;
 using ::quorvane::testing::RunProcess;
 using ::quorvane::testing::WriteText;
 
-// quorvane-db, the jet-oracle and mdb-json.
+// quorvane-db, the jet-oracle and mdb-json. A table's dump by the jet-oracle comes with its dates
+// before 1899-12-30 read as Access reads them (tests/support/oracle_dates.h).
 ProcessResult Db(const std::vector<std::string>& args);
 ProcessResult Oracle(const std::vector<std::string>& args);
 

@@ -384,12 +384,22 @@ void AppendDateTo(double days, Out* out) {
     out->append("Invalid Date");
     return;
   }
-  // JavaScript: new Date(Math.round((D - 25569) * 86400 * 1000)), each step rounded.
-  double x = days - 25569.0;
-  x = x * 86400.0;
-  x = x * 1000.0;
-  double f = std::floor(x);
-  double t = (x - f >= 0.5) ? f + 1 : f;
+  double t;
+  if (days >= 0) {
+    // As JavaScript's new Date(Math.round((D - 25569) * 86400 * 1000)), each step rounded, so
+    // that the text is mdb-reader's to the millisecond.
+    double x = days - 25569.0;
+    x = x * 86400.0;
+    x = x * 1000.0;
+    const double f = std::floor(x);
+    t = (x - f >= 0.5) ? f + 1 : f;
+  } else {
+    // Before 1899-12-30 Access counts the whole days back and adds the fraction as the time of
+    // day: -1.25 is 1899-12-29 06:00 (as Jackcess reads it), not the linear 1899-12-28 18:00.
+    const double whole = std::trunc(days);
+    const double time = std::floor(std::fabs(days - whole) * 86400000.0 + 0.5);
+    t = (whole - 25569.0) * 86400000.0 + time;
+  }
   if (!std::isfinite(t) || std::fabs(t) > 8.64e15) {
     out->append("Invalid Date");
     return;
