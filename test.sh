@@ -30,6 +30,13 @@ cmake -S "$root" -B "$build" -G Ninja \
   -DQUORVANE_WERROR="${QUORVANE_WERROR:-OFF}"
 cmake --build "$build"
 
+# The optional Jackcess checker: without it the tests that compare with Jackcess skip (and fail
+# under CI=true); say so once here, since ctest shows a skip without its reason.
+jackcess=$(sed -n 's/^QUORVANE_JACKCESS_CHECK:FILEPATH=//p' "$build/CMakeCache.txt")
+if [ ! -x "$jackcess" ]; then
+  echo "NOTE: no Jackcess checker at $jackcess (QUORVANE_JACKCESS_CHECK): the tests that need it skip"
+fi
+
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 ctest --test-dir "$build" --output-on-failure -j "$jobs"

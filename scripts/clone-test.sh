@@ -15,7 +15,7 @@ git clone --quiet --no-hardlinks "$root" "$work/quorvane"
 log="$work/test.log"
 status=0
 (cd "$work/quorvane" && ./test.sh) >"$log" 2>&1 || status=$?
-tail -n 30 "$log"
+grep -E "tests passed|tests failed|^NOTE" "$log" || tail -n 30 "$log"
 # ctest lists each test that did not run as "NNN - Name (Skipped)".
 skipped=$(grep -E '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log" || true)
 count=$(printf '%s' "$skipped" | grep -c . || true)

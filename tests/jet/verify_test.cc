@@ -77,6 +77,28 @@ TEST(Verify, FindsEachKindOfIndexDamage) {
   }
 }
 
+// A reference-style map's slot that is negative as a signed number names no page: unused, as
+// Jackcess reads it, like a slot of 0.
+TEST(Verify, ANegativeMapSlotIsUnused) {
+  REQUIRE_FIXTURES();
+  std::vector<uint8_t> bytes = ReadFixture("v2000-test.mdb").value();
+  // The global map is row 0 of page 1, to the page's end: made a reference map of unused slots.
+  const size_t start = RowStart(bytes, 1, 0);
+  std::fill(bytes.begin() + static_cast<ptrdiff_t>(start),
+            bytes.begin() + static_cast<ptrdiff_t>(At(2, 0)), uint8_t{0});
+  bytes[start] = kUsageMapReference;
+  for (const uint32_t slot : {0xFFFFFF80u, 0x80000000u}) {
+    SCOPED_TRACE(slot);
+    for (int b = 0; b < 4; ++b)
+      bytes[start + 5 + static_cast<size_t>(b)] = uint8_t(slot >> (8 * b));
+    MemEnv env;
+    env.PutFile(kPath, bytes);
+    VerifyReport report;
+    ASSERT_OK(VerifyDatabase(kPath, {}, &report, env));
+    EXPECT_TRUE(report.findings.empty()) << Joined(report);
+  }
+}
+
 TEST(Verify, ChecksOnlyTheTablesAskedFor) {
   REQUIRE_FIXTURES();
   std::vector<uint8_t> bytes = ReadFixture("v2000-test.mdb").value();

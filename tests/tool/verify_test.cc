@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -192,6 +194,84 @@ TEST_F(ToolVerify, CheckReportsVerifyFindingsForTheProgramsTables) {
   const ProcessResult verify = Db({"verify", mdb});
   EXPECT_EQ(verify.exit_code, 1);
   EXPECT_EQ(Lines(verify.out)[0], mdb + ": " + lines[0]);
+}
+
+// A damaged index gives a problem per entry: at most 10 lines of each kind (the text without its
+// numbers) in each index, then one line with how many more; the closing count is of problems.
+TEST_F(ToolVerify, ManyProblemsGiveBoundedLinesAndAreAllCounted) {
+  json rows = json::array();
+  for (int i = 0; i < 20000; ++i) rows.push_back({i, "name" + std::to_string(i * 7919 % 20000)});
+  const json d = {
+      {"tables",
+       {{{"name", "People"},
+         {"columns",
+          {{{"name", "K"}, {"type", "long"}}, {{"name", "S"}, {"type", "text"}, {"size", 20}}}},
+         {"indexes",
+          {{{"name", "PrimaryKey"}, {"columns", {"K"}}, {"primary", true}},
+           {{"name", "ByS"}, {"columns", {"S"}}}}},
+         {"rows", rows}}}}};
+  const std::vector<uint8_t> clean = ReadBytes(Create("people", d.dump()));
+  std::vector<uint32_t> leaves;
+  for (uint32_t p = 0; p < clean.size() / jet::kPageSize; ++p) {
+    if (clean[size_t{p} * jet::kPageSize] == jet::kPageTypeIndexLeaf) leaves.push_back(p);
+  }
+  ASSERT_GT(leaves.size(), 20u);
+  const struct {
+    const char* name;
+    std::vector<uint32_t> pages;
+    size_t from, to;  // the bytes of each page zeroed
+    size_t at_least;  // problems
+  } kCases[] = {
+      {"one leaf, 512 bytes in the middle", {leaves[leaves.size() / 2]}, 1536, 2048, 100},
+      {"every leaf, half of it", leaves, 1024, 3072, 50000},
+  };
+  const std::regex more(R"(^(.*): (\d+) more problems of the kind: (.*)$)");
+  const std::regex numbered(R"([0-9A-Za-z]*[0-9][0-9A-Za-z]*)");
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bytes = clean;
+    for (uint32_t p : c.pages) {
+      for (size_t at = jet::testing::At(p, c.from); at < jet::testing::At(p, c.to); ++at)
+        bytes[at] = 0;
+    }
+    const std::string mdb = Path("damaged.mdb");
+    WriteBytes(mdb, bytes);
+    const ProcessResult run = Db({"verify", mdb});
+    EXPECT_EQ(run.exit_code, 1) << run.err;
+    std::vector<std::string> lines = Lines(run.out);
+    ASSERT_GE(lines.size(), 2u) << run.out;
+    const std::string summary = lines.back();
+    lines.pop_back();
+    EXPECT_LT(lines.size(), 200u);
+    // Lines of each kind in each index: a line's scope and kind, its page left out.
+    std::map<std::string, size_t> shown, summed;
+    size_t problems = 0;
+    for (const std::string& line : lines) {
+      std::smatch m;
+      if (std::regex_match(line, m, more)) {
+        const std::string key = m[1].str() + " | " + m[3].str();
+        EXPECT_EQ(summed.count(key), 0u) << line;
+        summed[key] = std::stoul(m[2].str());
+        problems += summed[key];
+        continue;
+      }
+      const size_t colon = line.find(": ", mdb.size() + 2);
+      ASSERT_NE(colon, std::string::npos) << line;
+      std::string scope = line.substr(0, colon);
+      scope = scope.substr(0, scope.find(", page "));
+      ++shown[scope + " | " + std::regex_replace(line.substr(colon + 2), numbered, "N")];
+      ++problems;
+    }
+    for (const auto& [key, count] : shown) {
+      EXPECT_LE(count, 10u) << key;
+      if (count < 10) {
+        EXPECT_EQ(summed.count(key), 0u) << key;
+      }
+    }
+    for (const auto& [key, count] : summed) EXPECT_EQ(shown[key], 10u) << key;
+    EXPECT_GE(problems, c.at_least);
+    EXPECT_EQ(summary, mdb + ": " + std::to_string(problems) + " problems" + Advice(mdb));
+  }
 }
 
 TEST_F(ToolVerify, SaysOkWithWhatItRead) {

@@ -129,8 +129,8 @@ int RunVerify(const Args& args) {
           std::to_string(report.rows) + " rows, " + std::to_string(report.indexes) + " indexes, " +
           std::to_string(report.entries) + " index entries\n";
   } else {
-    out += path + ": " + std::to_string(report.findings.size()) + " problem" +
-           (report.findings.size() == 1 ? "" : "s") + RebuildAdvice(path);
+    out += path + ": " + std::to_string(report.problems) + " problem" +
+           (report.problems == 1 ? "" : "s") + RebuildAdvice(path);
   }
   if (Print(out) != kSuccess) return kFailure;
   return report.findings.empty() ? kSuccess : kFailure;

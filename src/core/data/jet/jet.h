@@ -142,7 +142,10 @@ struct VerifyOptions {
 };
 
 struct VerifyReport {
+  // At most 10 of each kind of problem (the text without its numbers) in each index or table,
+  // then one that says how many more of that kind there are.
   std::vector<Finding> findings;
+  size_t problems = 0;             // every problem found, those summed up included
   std::vector<std::string> notes;  // what could not be checked (no problem found, none ruled out)
   size_t tables = 0;
   size_t rows = 0;

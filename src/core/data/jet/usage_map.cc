@@ -52,7 +52,9 @@ Status DecodeUsageMap(std::span<const uint8_t> map, PageFile& pages, std::vector
     size_t entries = (map.size() - kUsageMapReferenceEntriesOffset) / 4;
     for (size_t k = 0; k < entries; ++k) {
       uint32_t bitmap_page = LoadU32(map.data() + kUsageMapReferenceEntriesOffset + 4 * k);
-      if (bitmap_page == 0) continue;
+      // 0 is an unused slot, and so is one negative as a signed number (0xFFFFFF80 is seen), a
+      // page no Jet 4 file can have: Jackcess skips both.
+      if (bitmap_page == 0 || static_cast<int32_t>(bitmap_page) < 0) continue;
       Page page;
       Status s = pages.ReadPage(bitmap_page, &page);
       if (!s.ok()) return s;

@@ -21,36 +21,72 @@ namespace {
 
 // Global map of free pages: page 1, row 0.
 constexpr uint32_t kGlobalMapPointer = (1u << 8) | 0u;
-// A damaged index can yield a finding per entry; past this many of one kind, one line sums
-// up the rest.
+// A damaged index can yield a finding per entry: past this many of one kind in one index or
+// table, one line sums up the rest.
 constexpr size_t kMaxFindingsPerKind = 10;
 
 uint64_t RowKey(RowLocation row) { return (uint64_t{row.page} << 16) | row.slot; }
 
-// Findings of one index, capped per kind of problem.
-class IndexFindings {
- public:
-  IndexFindings(VerifyReport* report, std::string table, std::string index)
-      : report_(report), table_(std::move(table)), index_(std::move(index)) {}
-  ~IndexFindings() {
-    for (const auto& [kind, count] : counts_) {
-      if (count > kMaxFindingsPerKind) {
-        report_->findings.push_back({table_, index_, 0,
-                                     std::to_string(count - kMaxFindingsPerKind) +
-                                         " more entries with the problem: " + kind});
-      }
+// The kind of a problem: its text with every word that holds a digit (an entry or page number,
+// a row, a key's bytes) as "N", so "entry 17 (row 3:4) does not sort after the one before it"
+// is one kind whatever the entry.
+std::string KindOf(std::string_view problem) {
+  std::string kind;
+  for (size_t i = 0; i < problem.size();) {
+    const auto word = [](char c) {
+      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    };
+    if (!word(problem[i])) {
+      kind += problem[i++];
+      continue;
     }
+    size_t end = i;
+    bool digit = false;
+    for (; end < problem.size() && word(problem[end]); ++end)
+      digit = digit || (problem[end] >= '0' && problem[end] <= '9');
+    kind += digit ? std::string_view("N") : problem.substr(i, end - i);
+    i = end;
   }
-  void Add(const std::string& kind, uint32_t page, std::string problem) {
-    if (++counts_[kind] > kMaxFindingsPerKind) return;
-    report_->findings.push_back({table_, index_, page, std::move(problem)});
+  return kind;
+}
+
+// The findings, at most kMaxFindingsPerKind of each kind in each index or table, and the count
+// of every problem found.
+class CappedFindings {
+ public:
+  explicit CappedFindings(VerifyReport* report) : report_(report) {}
+
+  void Add(const std::string& table, const std::string& index, uint32_t page, std::string problem) {
+    ++report_->problems;
+    std::string scope = table + '\0' + index;
+    auto [it, fresh] = counts_.try_emplace(scope);
+    if (fresh) order_.push_back(std::move(scope));
+    if (++it->second[KindOf(problem)] > kMaxFindingsPerKind) return;
+    report_->findings.push_back({table, index, page, std::move(problem)});
+  }
+
+  // One line for each kind of problem of `table` (or, with `everything`, of every table and the
+  // file) that went past the cap.
+  void Summarise(const std::string& table, bool everything = false) {
+    for (std::string& scope : order_) {
+      const auto it = counts_.find(scope);
+      if (it == counts_.end()) continue;
+      const size_t cut = scope.find('\0');
+      if (!everything && scope.compare(0, cut, table) != 0) continue;
+      for (const auto& [kind, count] : it->second) {
+        if (count <= kMaxFindingsPerKind) continue;
+        report_->findings.push_back(
+            {scope.substr(0, cut), scope.substr(cut + 1), 0,
+             std::to_string(count - kMaxFindingsPerKind) + " more problems of the kind: " + kind});
+      }
+      counts_.erase(it);
+    }
   }
 
  private:
   VerifyReport* report_;
-  std::string table_;
-  std::string index_;
-  std::map<std::string, size_t> counts_;
+  std::map<std::string, std::map<std::string, size_t>> counts_;  // scope -> kind -> count
+  std::vector<std::string> order_;  // the scopes (table, NUL, index) in the order first seen
 };
 
 std::string IndexLabel(const TableDefinition& d, size_t real) {
@@ -65,7 +101,14 @@ std::string IndexLabel(const TableDefinition& d, size_t real) {
 
 class Verifier {
  public:
-  Verifier(PageFile& pages, VerifyReport* report) : pages_(pages), report_(report) {}
+  Verifier(PageFile& pages, VerifyReport* report)
+      : pages_(pages), report_(report), findings_(report) {}
+
+  void Add(const std::string& table, const std::string& index, uint32_t page, std::string problem) {
+    findings_.Add(table, index, page, std::move(problem));
+  }
+  // The lines that sum up what went past the cap, for whatever is still open.
+  void Summarise() { findings_.Summarise("", true); }
 
   void Table(const std::string& name, uint32_t definition_page) {
     ++report_->tables;
@@ -90,6 +133,7 @@ class Verifier {
     for (size_t i = 0; i < d.real_indexes.size(); ++i) {
       Index(name, d, i, scanned.ok() ? &rows : nullptr, row_of);
     }
+    findings_.Summarise(name);
   }
 
   // No page that a live table uses may be marked free: Access would hand it out again.
@@ -108,10 +152,6 @@ class Verifier {
   }
 
  private:
-  void Add(const std::string& table, const std::string& index, uint32_t page, std::string problem) {
-    report_->findings.push_back({table, index, page, std::move(problem)});
-  }
-
   // Reads a map for its pages; a map that cannot be read is a finding.
   bool Map(const std::string& table, const std::string& what, uint32_t pointer,
            std::vector<uint32_t>* out) {
@@ -149,7 +189,9 @@ class Verifier {
     ++report_->indexes;
     const RealIndex& index = d.real_indexes[real];
     const std::string label = IndexLabel(d, real);
-    IndexFindings findings(report_, name, label);
+    const auto add = [&](uint32_t page, std::string problem) {
+      Add(name, label, page, std::move(problem));
+    };
 
     std::vector<uint32_t> map_pages;
     const bool have_map = Map(name, "usage map of index " + label, index.usage_map, &map_pages);
@@ -157,18 +199,15 @@ class Verifier {
 
     std::vector<IndexEntry> entries;
     WalkIndex(pages_, d, index, have_map ? &map_pages : nullptr, &entries,
-              [&](uint32_t page, const std::string& problem) {
-                findings.Add("structure: " + problem.substr(0, 24), page, problem);
-              });
+              [&](uint32_t page, const std::string& problem) { add(page, problem); });
     report_->entries += entries.size();
     for (size_t i = 1; i < entries.size(); ++i) {
       const IndexEntry& a = entries[i - 1];
       const IndexEntry& b = entries[i];
       if (CompareIndexEntries(a.key, a.row, b.key, b.row) >= 0 && a.leaf_page != b.leaf_page) {
-        findings.Add("order", b.leaf_page,
-                     "the first entry (row " + RowText(b.row) +
-                         ") does not sort after the last entry of page " +
-                         std::to_string(a.leaf_page));
+        add(b.leaf_page, "the first entry (row " + RowText(b.row) +
+                             ") does not sort after the last entry of page " +
+                             std::to_string(a.leaf_page));
       }
     }
     if (rows == nullptr) return;
@@ -181,9 +220,8 @@ class Verifier {
         return c.number == index.column_numbers[k];
       });
       if (it == d.columns.end()) {
-        findings.Add("definition", 0,
-                     "the index names column number " + std::to_string(index.column_numbers[k]) +
-                         ", which the table does not have");
+        add(0, "the index names column number " + std::to_string(index.column_numbers[k]) +
+                   ", which the table does not have");
         return;
       }
       key_columns.push_back(KeyColumnOf(*it, index.ascending[k]));
@@ -209,20 +247,17 @@ class Verifier {
     for (const IndexEntry& e : entries) {
       const auto it = row_of.find(RowKey(e.row));
       if (it == row_of.end()) {
-        findings.Add("dangling", e.leaf_page,
-                     "the entry " + HexBytes(e.key) + " points to row " + RowText(e.row) +
-                         ", which is not a row of the table");
+        add(e.leaf_page, "the entry " + HexBytes(e.key) + " points to row " + RowText(e.row) +
+                             ", which is not a row of the table");
         continue;
       }
       const size_t r = it->second;
       if (seen[r] < 2 && ++seen[r] == 2) {
-        findings.Add("duplicate", e.leaf_page,
-                     "row " + RowText(e.row) + " has more than one entry");
+        add(e.leaf_page, "row " + RowText(e.row) + " has more than one entry");
       }
       if (key_of(r, &expected) && expected != e.key) {
-        findings.Add("key", e.leaf_page,
-                     "the entry for row " + RowText(e.row) + " holds " + HexBytes(e.key) +
-                         " but the row's values give " + HexBytes(expected));
+        add(e.leaf_page, "the entry for row " + RowText(e.row) + " holds " + HexBytes(e.key) +
+                             " but the row's values give " + HexBytes(expected));
       }
     }
     const bool ignore_nulls = (index.flags & kIndexFlagIgnoreNulls) != 0;
@@ -236,7 +271,7 @@ class Verifier {
         any_null = any_null || null;
       }
       if (seen[r] == 0 && !(ignore_nulls && all_null)) {
-        findings.Add("missing", 0, "row " + RowText(rows->locations[r]) + " has no entry");
+        add(0, "row " + RowText(rows->locations[r]) + " has no entry");
       }
       // Access lets any number of rows with a Null key column into a unique index.
       if (unique && !any_null) {
@@ -247,10 +282,9 @@ class Verifier {
     std::sort(unique_keys.begin(), unique_keys.end());
     for (size_t i = 1; i < unique_keys.size(); ++i) {
       if (unique_keys[i].first == unique_keys[i - 1].first) {
-        findings.Add("unique", 0,
-                     "rows " + RowText(rows->locations[unique_keys[i - 1].second]) + " and " +
-                         RowText(rows->locations[unique_keys[i].second]) +
-                         " have the same key in a unique index");
+        add(0, "rows " + RowText(rows->locations[unique_keys[i - 1].second]) + " and " +
+                   RowText(rows->locations[unique_keys[i].second]) +
+                   " have the same key in a unique index");
       }
     }
     if (unchecked > 0) {
@@ -262,6 +296,7 @@ class Verifier {
 
   PageFile& pages_;
   VerifyReport* report_;
+  CappedFindings findings_;
   std::map<uint32_t, std::string> live_;  // pages in use, and what uses them
 };
 
@@ -294,6 +329,7 @@ Status VerifyDatabase(const std::string& path, const VerifyOptions& options, Ver
   if (Status s = ReadCatalog(*db.pages, &catalog); !s.ok()) {
     report->findings.push_back(
         {"MSysObjects", "", kCatalogDefinitionPage, "the catalog cannot be read: " + s.message()});
+    report->problems = 1;
     return Status::Ok();
   }
   std::map<uint32_t, std::string> claimed;  // TDEF page -> first table naming it
@@ -304,8 +340,8 @@ Status VerifyDatabase(const std::string& path, const VerifyOptions& options, Ver
     if (page == kCatalogDefinitionPage) catalog_listed = true;
     if (const auto [it, fresh] = claimed.emplace(page, e.name); !fresh) {
       if (whole_file) {
-        report->findings.push_back(
-            {e.name, "", page, "the catalog gives the table the definition page of " + it->second});
+        verifier.Add(e.name, "", page,
+                     "the catalog gives the table the definition page of " + it->second);
       }
       continue;
     }
@@ -315,6 +351,7 @@ Status VerifyDatabase(const std::string& path, const VerifyOptions& options, Ver
     verifier.Table("MSysObjects", kCatalogDefinitionPage);
   }
   if (whole_file) verifier.GlobalMap();
+  verifier.Summarise();
   return Status::Ok();
 }
 
