@@ -217,9 +217,10 @@ const Command kCommands[] = {
    "Reads every table of FILE, system tables too: its definition, its rows, its owned,\n"
    "free-space and long-value page maps, and every index: the tree's pages, each entry against\n"
    "the row it points to (key, order, coverage, duplicates, uniqueness); then the catalog and\n"
-   "the global page map. Prints one line per problem, naming the table, index and page, and\n"
-   "the repair ('export' then 'create' rebuilds a Tessaly database), and exits 1; or one OK\n"
-   "line and exits 0.\n",
+   "the global page map. Prints one line per problem, naming the table, index and page (at\n"
+   "most 10 of one kind in each index or table, then how many more), the number of problems\n"
+   "and the repair ('export' then 'create' rebuilds a Tessaly database), and exits 1; or one\n"
+   "OK line and exits 0.\n",
    1, false, RunVerify},
   {"tables", "FILE", "list the user tables",
    "Prints the names of the user tables of FILE, one per line, in catalog order.\n",
