@@ -22,24 +22,7 @@ fi
 database="$data_home/quorvane/Tessaly.mdb"
 
 if [ ! -e "$database" ]; then
-  mkdir -p "$(dirname "$database")"
-  demo="$root/data/demo"
-  # The path goes into file:// URLs inside JSON text: percent-encode what a URL cannot carry
-  # as it is, then escape what JSON would read otherwise.
-  demo_url=${demo//%/%25}
-  demo_url=${demo_url// /%20}
-  demo_url=${demo_url//#/%23}
-  demo_url=${demo_url//\?/%3F}
-  bs='\' dq='"'
-  demo_json=${demo_url//"$bs"/"$bs$bs"}
-  demo_json=${demo_json//"$dq"/"$bs$dq"}
-  description=$(<"$root/data/sample-database.json")
-  tmp=$(mktemp -d)
-  printf '%s\n' "${description//@DEMO@/"$demo_json"}" >"$tmp/sample.json"
-  "$build/bin/quorvane-db" create "$tmp/sample.json" "$tmp/Tessaly.mdb"
-  # -n: a database that appeared meanwhile wins.
-  mv -n "$tmp/Tessaly.mdb" "$database"
-  rm -rf "$tmp"
+  bash "$root/scripts/sample-database.sh" "$build/bin/quorvane-db" "$database"
   echo "Created the sample database $database"
 fi
 

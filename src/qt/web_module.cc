@@ -36,6 +36,9 @@
 #include <iterator>
 #include <utility>
 
+#include "qt/local_file_confinement.h"
+#include "qt/page_confinement.h"
+#include "qt/shown_address.h"
 #include "qt/web_profiles.h"
 
 namespace {
@@ -46,6 +49,11 @@ using quorvane::qt::WebViewKind;
 constexpr qint64 kDiesAgainWithinMs = 10000;
 // Of a page's dialog text, the chat view's notice shows this much.
 constexpr qsizetype kNoticeChars = 300;
+// The engine's longest address (Chromium's 2 MiB); a longer one it drops without a word, and
+// the view would go on showing the page before it.
+constexpr qsizetype kLongestAddress = 2 * 1024 * 1024;
+// Of an address it did not load, a view's own page shows this much.
+constexpr qsizetype kShownAddressChars = 2000;
 
 bool IsAboutBlank(const QUrl& url) {
   return url.scheme() == QLatin1String("about") && url.path() == QLatin1String("blank");
@@ -56,11 +64,14 @@ bool IsWebScheme(const QString& scheme) {
          scheme == QLatin1String("file");
 }
 
+QString TooLong() { return QStringLiteral("it is longer than the 2 MiB a web address may have"); }
+
 // Why `address` is not loaded, or empty when it may be; `url` is what is handed to the engine.
 QString RefusalReason(const QString& address, QUrl* url) {
   *url = QUrl(address);
   if (address.isEmpty()) return {};
   if (!url->isValid()) return QStringLiteral("it is not a valid address");
+  if (url->toEncoded().size() > kLongestAddress) return TooLong();
   const QString scheme = url->scheme();
   if (scheme.isEmpty()) return QStringLiteral("it names no scheme such as http:");
   if (IsWebScheme(scheme) || IsAboutBlank(*url)) return {};
@@ -86,7 +97,9 @@ QString LocalPage(const QString& heading, const QString& address, const QString&
              "<style>body{font:13px sans-serif;margin:8px 12px;color:#333}"
              "h1{font-size:15px;margin:0 0 4px}code{word-break:break-all}</style></head>"
              "<body><h1>%1</h1><p><code>%2</code></p><p>%3</p></body></html>")
-      .arg(heading.toHtmlEscaped(), address.toHtmlEscaped(), reason.toHtmlEscaped());
+      .arg(heading.toHtmlEscaped(),
+           quorvane::qt::ShownAddress(address, kShownAddressChars).toHtmlEscaped(),
+           reason.toHtmlEscaped());
 }
 
 // The text the engine asks with when a page's beforeunload handler wants to keep the user.
@@ -162,6 +175,7 @@ class GuardedPage : public QWebEnginePage {
     connect(this, &QWebEnginePage::fullScreenRequested, this,
             [](QWebEngineFullScreenRequest request) { request.reject(); });
     quorvane::qt::ApplyPageSettings(*settings(), kind);
+    quorvane::qt::ConfinePage(this, kind);
 
     connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
       if (local_page_.isEmpty() && IsWebScheme(url.scheme())) address_ = url;
@@ -186,9 +200,7 @@ class GuardedPage : public QWebEnginePage {
     QUrl url;
     const QString reason = RefusalReason(address, &url);
     if (!reason.isEmpty()) {
-      std::fprintf(stderr, "quorvane: not loaded in a web view: %s (%s)\n",
-                   qPrintable(OneLine(address)), qPrintable(reason));
-      ShowLocalPage(LocalPage(QStringLiteral("This address is not loaded"), address, reason));
+      Refuse(address, reason);
       return;
     }
     local_page_.clear();
@@ -196,6 +208,12 @@ class GuardedPage : public QWebEnginePage {
     // Through the view, as the program's own loads have always gone (the timer benchmark
     // watches that call).
     view->setUrl(url);
+    // An address short enough here may still grow past the engine's limit in its own form
+    // (it escapes more characters); the engine then keeps the page it had.
+    if (url.toEncoded().size() > kLongestAddress / 3 &&
+        requestedUrl().toEncoded().size() < url.toEncoded().size() / 2) {
+      Refuse(address, TooLong());
+    }
   }
 
  protected:
@@ -213,8 +231,7 @@ class GuardedPage : public QWebEnginePage {
     }
     if (!IsWebScheme(url.scheme())) return false;
     if (type == NavigationTypeReload || type == NavigationTypeBackForward) return true;
-    const bool from_file = this->url().scheme() == QLatin1String("file");
-    return from_file == (url.scheme() == QLatin1String("file"));
+    return quorvane::qt::LocalFileConfinement::MayOpen(this->url(), url);
   }
 
   // The banner asks nothing: an ad has no business asking the user anything. The chat view
@@ -235,11 +252,18 @@ class GuardedPage : public QWebEnginePage {
   }
   QStringList chooseFiles(FileSelectionMode mode, const QStringList& old_files,
                           const QStringList& accepted_types) override {
-    if (kind_ == WebViewKind::kBanner) return {};
+    // A Save dialog is only ever a file-system picker's, and it would make the file chosen.
+    if (kind_ == WebViewKind::kBanner || mode == FileSelectSave) return {};
     return QWebEnginePage::chooseFiles(mode, old_files, accepted_types);
   }
 
  private:
+  void Refuse(const QString& address, const QString& reason) {
+    std::fprintf(stderr, "quorvane: not loaded in a web view: %s (%s)\n",
+                 qPrintable(OneLine(quorvane::qt::ShownAddress(address, 200))), qPrintable(reason));
+    ShowLocalPage(LocalPage(QStringLiteral("This address is not loaded"), address, reason));
+  }
+
   void Notify(const QString& text) {
     if (kind_ == WebViewKind::kChat && notify_) notify_(text);
   }

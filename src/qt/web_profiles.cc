@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/database_path.h"
+#include "qt/page_confinement.h"
 
 namespace quorvane::qt {
 namespace {
@@ -46,8 +47,11 @@ QWebEngineProfile* NewChatProfile() {
 QWebEngineProfile* WebProfile(WebViewKind kind) {
   QWebEngineProfile*& profile = Profiles()[static_cast<size_t>(kind)];
   if (profile == nullptr) {
+    // The first profile starts the engine, which takes its flags then.
+    if (Profiles()[0] == nullptr && Profiles()[1] == nullptr) DisableEngineFeatures();
     // Without a storage name a profile is off the record: it lives in memory only.
     profile = kind == WebViewKind::kChat ? NewChatProfile() : new QWebEngineProfile;
+    ConfineRequests(profile);
   }
   return profile;
 }
@@ -63,10 +67,11 @@ void ApplyPageSettings(QWebEngineSettings& s, WebViewKind /*kind*/) {
   s.setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
   s.setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
   s.setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
-  // Local pages (the demo pages) show themselves with their own images and style sheets, but
-  // read no other file from script and reach nothing on the network; pages from the web never
-  // load local files in the first place.
-  s.setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+  // Local pages (the demo pages) load files, but only those of their own folder, which the
+  // profile's request interceptor sees to (page_confinement.h); without this setting they
+  // could load none, not even their own style sheet. They reach nothing on the network; pages
+  // from the web never load local files in the first place.
+  s.setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
   s.setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
   s.setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
   s.setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
