@@ -39,7 +39,10 @@
 #include "qt/local_file_confinement.h"
 #include "qt/page_confinement.h"
 #include "qt/shown_address.h"
+#include "qt/web_browser_handoff.h"
+#include "qt/web_context_menu.h"
 #include "qt/web_profiles.h"
+#include "qt/web_zoom.h"
 
 namespace {
 
@@ -217,7 +220,8 @@ class GuardedPage : public QWebEnginePage {
   }
 
  protected:
-  // window.open, target="_blank" and "open in new window" of the context menu: nothing opens.
+  // window.open, target="_blank", a form with a target: no window opens here (those a click
+  // made go to the desktop's browser; web_browser_handoff.h).
   QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
 
   // What pages do themselves (links, scripts, forms, redirects, frames) goes by the same rule
@@ -360,6 +364,16 @@ extern "C" QWidget* quorvane_web_create_view(QWidget* parent, int kind) {
   if (notice != nullptr)
     QObject::connect(page, &QWebEnginePage::urlChanged, notice, &QWidget::hide);
   view->setPage(page);
+  // As a browser tab, the chat view; as an ad, the banner: new windows go to the browser
+  // either way, the banner neither zooms nor plays sound.
+  quorvane::qt::HandNewWindowsToBrowser(page);
+  quorvane::qt::UseOwnContextMenu(view, view_kind);
+  page->setAudioMuted(view_kind == WebViewKind::kBanner);
+  if (view_kind == WebViewKind::kChat) {
+    quorvane::qt::ZoomAsATab(view, quorvane::qt::WebStorageFolder(WebViewKind::kChat));
+  } else {
+    quorvane::qt::NeverZoom(view);
+  }
   return view;
 }
 

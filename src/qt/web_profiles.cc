@@ -56,6 +56,11 @@ QWebEngineProfile* WebProfile(WebViewKind kind) {
   return profile;
 }
 
+QString WebStorageFolder(WebViewKind kind) {
+  QWebEngineProfile* profile = WebProfile(kind);
+  return profile->isOffTheRecord() ? QString() : profile->persistentStoragePath();
+}
+
 void ReleaseWebProfiles() {
   for (QWebEngineProfile*& profile : Profiles()) {
     delete profile;

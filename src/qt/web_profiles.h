@@ -2,6 +2,7 @@
 // cookies, storage and cache) and their page settings, in one place. Part of the web module.
 #pragma once
 
+class QString;
 class QWebEngineProfile;
 class QWebEngineSettings;
 
@@ -20,6 +21,10 @@ enum class WebViewKind : int {
 // have the engine's storage ready before the first view). Owned here until
 // ReleaseWebProfiles; never null.
 QWebEngineProfile* WebProfile(WebViewKind kind);
+
+// The folder where the profile of `kind` keeps what lasts between runs; empty for one that
+// keeps nothing.
+QString WebStorageFolder(WebViewKind kind);
 
 // Deletes the profiles, which writes what the chat profile keeps to disk. REQUIRES: no page
 // of theirs is left. A later WebProfile creates them anew.

@@ -33,7 +33,8 @@ bool WebEngineWarmUpOver();
 void ReleaseSpareWebPages();
 
 // A web view with the defaults a desktop user expects from embedded pages: requests for new
-// windows open nothing, permission requests are denied, no page dialog makes anyone wait, no
+// windows open no window (a person's click hands an http: or https: one to the desktop's
+// browser), permission requests are denied, no page dialog makes anyone wait, no
 // notification of the view is reported to anyone. `role` decides what it keeps between runs
 // (web_profiles.h). Loads the module first if need be; null when it cannot be loaded.
 QWidget* CreateWebView(QWidget* parent, frame::WebViewRole role);
