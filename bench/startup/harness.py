@@ -10,6 +10,7 @@ so a page on any host name arrives here with that host named, as in the end-to-e
 import http.server
 import json
 import os
+import re
 import signal
 import statistics
 import subprocess
@@ -236,11 +237,25 @@ def twips_centre(start, size):
     return ((start + size // 2) * 96 + 720) // 1440
 
 
+def e2e_button(name):
+    """A button's place (left, width, top, height in twips) as tests/e2e/e2e_lib.sh gives it."""
+    lib = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e",
+                       "e2e_lib.sh")
+    with open(lib, encoding="utf-8") as f:
+        found = re.search(r"^%s=\((\d+) (\d+) (\d+) (\d+)\)$" % name, f.read(), re.M)
+    if not found:
+        raise SystemExit(f"{lib}: no {name}=(...) line")
+    return [int(v) for v in found.groups()]
+
+
 # I AGREE's place in the agreement window (and the bare program's button, at the same place),
 # and I DISAGREE's.
-AGREE_X = twips_centre(5760, 1815)
-AGREE_Y = twips_centre(9840, 855)
-DISAGREE_X = twips_centre(8400, 1695)
+_AGREE = e2e_button("agree_button")
+_DISAGREE = e2e_button("disagree_button")
+AGREE_X = twips_centre(_AGREE[0], _AGREE[1])
+AGREE_Y = twips_centre(_AGREE[2], _AGREE[3])
+DISAGREE_X = twips_centre(_DISAGREE[0], _DISAGREE[1])
+DISAGREE_Y = twips_centre(_DISAGREE[2], _DISAGREE[3])
 
 
 def summary(values):

@@ -110,7 +110,7 @@ def disagree_to_end(command, env, wait_s):
             raise RuntimeError(f"{command[0]}: no agreement window")
         appeared = time.monotonic()
         subprocess.run(["xdotool", "mousemove", "--window", window, str(harness.DISAGREE_X),
-                        str(harness.AGREE_Y)], check=True)
+                        str(harness.DISAGREE_Y)], check=True)
         time.sleep(max(0.0, appeared + wait_s - time.monotonic()))
         family = harness.descendants(process.pid)
         engine = harness.web_engine_processes(process.pid)

@@ -24,10 +24,7 @@ screenshot=${5:-}
 
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 
-export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
-database="$XDG_DATA_HOME/quorvane/Tessaly.mdb"
-mkdir -p "$(dirname "$database")"
-"$quorvane_db" create "$description" "$database" >/dev/null || fail "quorvane-db create failed"
+create_database "$description"
 cp "$database" "$work/original.mdb"
 
 # The agreement text in the database, with its line breaks as the text box shows them.
@@ -73,7 +70,7 @@ case "$case_name" in
       mkdir -p "$(dirname "$screenshot")"
       import -window root "$screenshot" || fail "no screenshot"
     fi
-    xdotool mousemove --window "$agreement" "$(centre 5760 1815)" "$(centre 9840 855)" click 1
+    click_agree "$agreement"
     main=$(find_window 60 'Quorvane - Version 1\.0') || fail "the main window did not appear"
     for _ in $(seq 50); do is_maximized "$main" && break; sleep 0.1; done
     is_maximized "$main" || fail "the main window is not maximized"
@@ -106,7 +103,7 @@ case "$case_name" in
     ;;
   disagree | disagree-warm)
     [ "$case_name" = disagree ] || wait_for_warm_engine 60
-    xdotool mousemove --window "$agreement" "$(centre 8400 1695)" "$(centre 9840 855)" click 1
+    click_disagree "$agreement"
     wait_for_exit 30 || fail "the program did not end on I DISAGREE"
     [ "$status" = 0 ] || fail "exit status $status after I DISAGREE"
     cmp -s "$database" "$work/original.mdb" || fail "I DISAGREE changed the database file"

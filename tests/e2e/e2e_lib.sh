@@ -107,6 +107,17 @@ wait_for_exit() {
 # Twips to pixels at the display's 96 dpi, for the centre of a control.
 centre() { echo $(((($1 + $2 / 2) * 96 + 720) / 1440)); }
 
+# The agreement window's two buttons as its design places them: left, width, top and height in
+# twips. (bench/startup/harness.py reads these two lines too.)
+agree_button=(5760 1815 9840 855)
+disagree_button=(8400 1695 9840 855)
+
+# Clicks the middle of the control at twips $2 (left), $3 (width), $4 (top), $5 (height) in
+# window $1.
+click_at() { xdotool mousemove --window "$1" "$(centre "$2" "$3")" "$(centre "$4" "$5")" click 1; }
+click_agree() { click_at "$1" "${agree_button[@]}"; }
+click_disagree() { click_at "$1" "${disagree_button[@]}"; }
+
 # Starts the program on $database in the background; sets `pid`.
 start_program() {
   QUORVANE_E2E_MARK=$mark "$quorvane" >"$work/program.log" 2>&1 &
@@ -219,7 +230,7 @@ open_main_window() {
   local agreement
   start_program
   agreement=$(agreement_window) || exit 1
-  xdotool mousemove --window "$agreement" "$(centre 5760 1815)" "$(centre 9840 855)" click 1
+  click_agree "$agreement"
   main=$(find_window 60 'Quorvane - Version 1\.0') || fail "the main window did not appear"
   for _ in $(seq 50); do is_maximized "$main" && break; sleep 0.1; done
   is_maximized "$main" || fail "the main window is not maximized"

@@ -55,7 +55,7 @@ if [ "$case_name" = warm ]; then
   [ ! -s "$work/requests" ] ||
     fail "pages were requested before I AGREE: $(tr '\n' ';' <"$work/requests")"
 fi
-xdotool mousemove --window "$agreement" "$(centre 5760 1815)" "$(centre 9840 855)" click 1
+click_agree "$agreement"
 
 requested() { grep -qxF "$1" "$work/requests"; }
 

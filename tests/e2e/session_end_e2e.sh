@@ -117,7 +117,7 @@ sed -i 's|]}$|], "checksum": "12345"}|' "$work/description.json"
 create_database "$work/description.json"
 start_program
 agreement=$(agreement_window) || exit 1
-xdotool mousemove --window "$agreement" "$(centre 5760 1815)" "$(centre 9840 855)" click 1
+click_agree "$agreement"
 find_window 60 'WARNING!' >/dev/null || fail "the integrity warning did not appear"
 kill -TERM "$pid"
 wait_for_exit 10 || fail "the program did not end within 10 s of SIGTERM behind the warning"

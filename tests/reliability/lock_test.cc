@@ -1,6 +1,7 @@
-// Another program holding a lock on the database, as a real process (lock_holder) beside the
-// real quorvane-db: a lock held past the command time-out (30 s) ends accept and create with a
-// clear error and the file unchanged; a lock held for a second is waited for.
+// Another program holding a lock on the database, as a real process (lock_holder): a lock held
+// past the command time-out (30 s) ends the in-place write and create's replace with a clear
+// error and the file unchanged, measured on a clock the test moves, so the 30 s take no 30 s;
+// a lock held for a second is waited for by the real quorvane-db on the real clock.
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,12 +57,15 @@ class LockHolder {
     }
     ::close(out[0]);
   }
-  ~LockHolder() {
+  ~LockHolder() { End(); }
+  // Ends the holder and waits for it, so that its lock is released on return.
+  void End() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
+    pid_ = -1;
   }
   bool ok() const { return locked_; }
   pid_t pid() const { return pid_; }
@@ -83,23 +89,80 @@ class LockTest : public ::testing::Test {
   std::string path_;
 };
 
-TEST_F(LockTest, ALockHeldPastTheCommandTimeOutEndsTheCommandAndLeavesTheFile) {
-  const std::string description = dir_.File("d.json");
-  testing::WriteText(description,
-                     R"({"agreement": "new", "ads": [{"url": "u", "seconds": 3}], "rooms": []})");
-  const std::vector<uint8_t> before = testing::ReadBytes(path_);
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"accept", path_}, {"create", description, path_}}) {
-    SCOPED_TRACE(args.front());
-    LockHolder holder(path_, 600s);
-    ASSERT_TRUE(holder.ok());
-    const testing::ProcessResult r = Tool(args);
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_TRUE(r.exited && r.exit_code == 1) << r.err;
-    EXPECT_THAT(r.err, AllOf(HasSubstr("another program holds a lock on " + path_),
-                             HasSubstr("(process " + std::to_string(holder.pid()) + ")"),
-                             HasSubstr("not released within 30 s")));
-    EXPECT_EQ(testing::ReadBytes(path_), before);
+// A clock that each pause of a lock wait moves on at once. Once the wait has run for
+// `release_at`, `release` runs (the holder ends); past an hour, or after 100 000 pauses, it runs
+// anyway, so that a wait without a bound fails the test instead of hanging it.
+class TestClock : public jet::WaitClock {
+ public:
+  TestClock(std::chrono::milliseconds release_at, std::function<void()> release)
+      : release_at_(std::min<std::chrono::milliseconds>(release_at, 1h)),
+        release_(std::move(release)) {}
+  TimePoint Now() override { return now_; }
+  void SleepFor(Duration pause) override {
+    now_ += pause;
+    ++pauses_;
+    if (release_ && (now_ - kStart >= release_at_ || pauses_ > 100'000))
+      std::exchange(release_, nullptr)();
+  }
+  Duration waited() const { return now_ - kStart; }
+
+ private:
+  static constexpr TimePoint kStart = TimePoint{} + 1000h;
+  TimePoint now_ = kStart;
+  int pauses_ = 0;
+  std::chrono::milliseconds release_at_;
+  std::function<void()> release_;
+};
+
+// The two writes the tool's accept and create make, with their own lock waits (the defaults).
+TEST_F(LockTest, TheCommandTimeOutBoundsTheWaitForAnotherProgramsLock) {
+  const std::vector<jet::TableSpec> replacement = testing::TessalyTables({.ads = {}});
+  const struct {
+    const char* write;
+    std::function<jet::Status(jet::Env&)> run;
+  } kWrites[] = {
+      {"accept",
+       [&](jet::Env& env) {
+         jet::Table snapshot;
+         if (jet::Status s = jet::ReadTable(path_, "CKSUM", &snapshot, env); !s.ok()) return s;
+         return jet::WriteBoolean(path_, &snapshot, 0, "ReadUser", true, env);
+       }},
+      {"create", [&](jet::Env& env) { return jet::CreateDatabase(path_, replacement, env); }},
+  };
+  for (const auto& write : kWrites) {
+    SCOPED_TRACE(write.write);
+    const std::vector<uint8_t> before = testing::ReadBytes(path_);
+    {
+      // Held for ten minutes: Busy when the 30 s are up, not a moment before or after.
+      LockHolder holder(path_, 600s);
+      ASSERT_TRUE(holder.ok());
+      TestClock clock(600s, [&] { holder.End(); });
+      const std::unique_ptr<jet::Env> env = jet::NewPosixEnv(clock);
+      const std::string holder_pid = std::to_string(holder.pid());
+      const jet::Status s = write.run(*env);
+      EXPECT_TRUE(s.IsBusy()) << s.message();
+      EXPECT_THAT(s.message(), AllOf(HasSubstr("another program holds a lock on " + path_),
+                                     HasSubstr("(process " + holder_pid + ")"),
+                                     HasSubstr("not released within 30 s")));
+      EXPECT_GE(clock.waited(), 30s);
+      EXPECT_LE(clock.waited(), 30s + 50ms);  // the last pause ends at the bound
+      EXPECT_EQ(testing::ReadBytes(path_), before);
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1)
+          << "a temporary file is left beside the database";
+    }
+    {
+      // Released just before the bound: the write goes ahead.
+      LockHolder holder(path_, 600s);
+      ASSERT_TRUE(holder.ok());
+      TestClock clock(29'900ms, [&] { holder.End(); });
+      const std::unique_ptr<jet::Env> env = jet::NewPosixEnv(clock);
+      const jet::Status s = write.run(*env);
+      EXPECT_TRUE(s.ok()) << s.message();
+      EXPECT_NE(testing::ReadBytes(path_), before);
+      EXPECT_GE(clock.waited(), 29'900ms);
+      EXPECT_LT(clock.waited(), 30s);
+    }
+    testing::CreateTessaly(path_, {});
   }
 }
 

@@ -21,9 +21,6 @@ quorvane_db=$3
 
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/e2e_lib.sh"
 
-export XDG_DATA_HOME="$work/data"
-database="$XDG_DATA_HOME/quorvane/Tessaly.mdb"
-mkdir -p "$(dirname "$database")"
 interval=30
 checksum=""
 [ "$case_name" = error ] && interval=null
@@ -33,8 +30,7 @@ cat >"$work/description.json" <<JSON
  "ads": [{"url": "about:blank", "seconds": $interval}],
  "rooms": [{"name": "Lobby", "url": "about:blank"}]$checksum}
 JSON
-"$quorvane_db" create "$work/description.json" "$database" >/dev/null ||
-  fail "quorvane-db create failed"
+create_database "$work/description.json"
 
 # Pages stay local: no proxy may send them elsewhere, and none is needed for about:blank.
 unset http_proxy https_proxy all_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY
@@ -87,7 +83,7 @@ QUORVANE_E2E_MARK=$mark setsid "$quorvane" >"$work/program.log" 2>&1 &
 pid=$!
 program_pid=$pid
 agreement=$(agreement_window) || exit 1
-xdotool mousemove --window "$agreement" "$(centre 5760 1815)" "$(centre 9840 855)" click 1
+click_agree "$agreement"
 
 web_engine_seen=no
 watch_until() {  # records the tree for up to $1 seconds or until the window titled $2 shows

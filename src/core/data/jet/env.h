@@ -14,6 +14,20 @@
 
 namespace quorvane::jet {
 
+// The time a lock wait reads, and its pause between attempts. The POSIX Env's lock waits run on
+// the real steady clock; a test gives NewPosixEnv a clock it moves itself, so that a bound of
+// 30 s is tested against a real lock without waiting 30 s.
+class WaitClock {
+ public:
+  using TimePoint = std::chrono::steady_clock::time_point;
+  using Duration = std::chrono::steady_clock::duration;
+  virtual ~WaitClock() = default;
+  virtual TimePoint Now() = 0;
+  virtual void SleepFor(Duration pause) = 0;
+  // std::chrono::steady_clock and std::this_thread::sleep_for; lives for the whole process.
+  static WaitClock& Real();
+};
+
 class File {
  public:
   virtual ~File() = default;
@@ -37,7 +51,7 @@ class File {
 class Env {
  public:
   virtual ~Env() = default;
-  // The POSIX environment; lives for the whole process.
+  // The POSIX environment; lives for the whole process. Its lock waits use WaitClock::Real().
   static Env& Default();
 
   virtual Status OpenForRead(const std::string& path, std::unique_ptr<File>* out) = 0;
@@ -53,5 +67,9 @@ class Env {
   // Makes a rename inside `dir` durable.
   virtual Status SyncDirectory(const std::string& dir) = 0;
 };
+
+// A POSIX environment as Env::Default(), whose files' lock waits read and pause on `clock`
+// (which must outlive it and its files).
+std::unique_ptr<Env> NewPosixEnv(WaitClock& clock);
 
 }  // namespace quorvane::jet

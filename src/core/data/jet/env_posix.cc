@@ -23,9 +23,16 @@ Status PosixError(const std::string& what, const std::string& path, int error) {
   return Status::IOError(what + " " + path + ": " + std::strerror(error));
 }
 
+class RealClock : public WaitClock {
+ public:
+  TimePoint Now() override { return std::chrono::steady_clock::now(); }
+  void SleepFor(Duration pause) override { std::this_thread::sleep_for(pause); }
+};
+
 class PosixFile : public File {
  public:
-  PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  PosixFile(int fd, std::string path, WaitClock& clock)
+      : fd_(fd), path_(std::move(path)), clock_(clock) {}
   ~PosixFile() override { ::close(fd_); }  // also releases an OFD lock
 
   Status ReadAt(uint64_t offset, std::span<uint8_t> out, size_t* read) override {
@@ -72,7 +79,6 @@ class PosixFile : public File {
   }
 
   Status LockExclusive(std::chrono::milliseconds wait) override {
-    using Clock = std::chrono::steady_clock;
     struct flock lock;
     std::memset(&lock, 0, sizeof lock);
     lock.l_type = F_WRLCK;
@@ -81,16 +87,16 @@ class PosixFile : public File {
     lock.l_len = 0;  // the whole file
     // Polled rather than blocking: a blocking wait cannot be bounded without a signal. The
     // first pauses are short, as our own writers release within microseconds.
-    const Clock::time_point deadline = Clock::now() + wait;
+    const WaitClock::TimePoint deadline = clock_.Now() + wait;
     std::chrono::milliseconds pause{1};
     for (;;) {
       struct flock attempt = lock;
       if (::fcntl(fd_, F_OFD_SETLK, &attempt) == 0) return Status::Ok();
       if (errno == EINTR) continue;
       if (errno != EAGAIN && errno != EACCES) return PosixError("cannot lock", path_, errno);
-      const Clock::time_point now = Clock::now();
+      const WaitClock::TimePoint now = clock_.Now();
       if (now >= deadline) return Busy(lock, wait);
-      std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+      clock_.SleepFor(std::min<WaitClock::Duration>(pause, deadline - now));
       pause = std::min(pause * 2, std::chrono::milliseconds{50});
     }
   }
@@ -123,9 +129,10 @@ class PosixFile : public File {
 
   int fd_;
   std::string path_;
+  WaitClock& clock_;
 };
 
-Status OpenFile(const std::string& path, int flags, mode_t mode, const char* what,
+Status OpenFile(const std::string& path, int flags, mode_t mode, const char* what, WaitClock& clock,
                 std::unique_ptr<File>* out) {
   int fd;
   do {
@@ -150,23 +157,25 @@ Status OpenFile(const std::string& path, int flags, mode_t mode, const char* wha
   }
   // Regular files ignore O_NONBLOCK, but leave no surprise for later calls.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  *out = std::make_unique<PosixFile>(fd, path);
+  *out = std::make_unique<PosixFile>(fd, path, clock);
   return Status::Ok();
 }
 
 class PosixEnv : public Env {
  public:
+  explicit PosixEnv(WaitClock& clock) : clock_(clock) {}
+
   // As the kernel's own limit on links followed in one lookup.
   static constexpr int kMaxLinkHops = 40;
 
   Status OpenForRead(const std::string& path, std::unique_ptr<File>* out) override {
-    return OpenFile(path, O_RDONLY, 0, "cannot open", out);
+    return OpenFile(path, O_RDONLY, 0, "cannot open", clock_, out);
   }
   Status OpenForWrite(const std::string& path, std::unique_ptr<File>* out) override {
-    return OpenFile(path, O_RDWR, 0, "cannot open for writing", out);
+    return OpenFile(path, O_RDWR, 0, "cannot open for writing", clock_, out);
   }
   Status CreateNew(const std::string& path, std::unique_ptr<File>* out) override {
-    return OpenFile(path, O_RDWR | O_CREAT | O_EXCL, 0644, "cannot create", out);
+    return OpenFile(path, O_RDWR | O_CREAT | O_EXCL, 0644, "cannot create", clock_, out);
   }
   Status Rename(const std::string& from, const std::string& to) override {
     if (::rename(from.c_str(), to.c_str()) != 0) {
@@ -216,13 +225,24 @@ class PosixEnv : public Env {
     if (rc != 0) return PosixError("cannot sync directory", dir, error);
     return Status::Ok();
   }
+
+ private:
+  WaitClock& clock_;
 };
 
 }  // namespace
 
+WaitClock& WaitClock::Real() {
+  static RealClock* clock = new RealClock;  // never destroyed, as Env::Default()
+  return *clock;
+}
+
 Env& Env::Default() {
-  static PosixEnv* env = new PosixEnv;  // never destroyed: usable during static destruction
+  static PosixEnv* env = new PosixEnv(WaitClock::Real());  // never destroyed: usable during
+                                                           // static destruction
   return *env;
 }
+
+std::unique_ptr<Env> NewPosixEnv(WaitClock& clock) { return std::make_unique<PosixEnv>(clock); }
 
 }  // namespace quorvane::jet
