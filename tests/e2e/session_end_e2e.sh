@@ -4,10 +4,11 @@
 #   session_end_e2e.sh QUORVANE QUORVANE_DB INSTRUCTIONS_HOST
 # One run per line of the table. In each, the chat view shows a room, which sets a cookie
 # with an expiry; 2 s later the run's signal ends the program: it ends with status 0 within
-# a few seconds, every process it started gone, and the next run sends the cookie. Also: a
-# signal while the agreement window shows ends it as closing that window does, and a second
-# signal during the end ends it at once (its status says which signal did), and a signal
-# behind a message box closes the box and ends the program.
+# a few seconds, every process it started gone, and the next run sends the cookie; so too
+# with a SIGINT to the whole process group (Ctrl+C in a terminal). Also: a signal while the
+# agreement window shows ends it as closing that window does; a second signal during the end
+# ends it at once (its status says which signal did); a signal behind a message box closes
+# the box and ends the program.
 set -u
 
 case_name=session_end
@@ -28,10 +29,11 @@ cat >"$work/description.json" <<JSON
 JSON
 create_database "$work/description.json"
 
-# As e2e_lib's start_program, with SIGINT at its default action: a background job of a
-# script starts with it ignored, and a program keeps a signal ignored that it was started with.
+# As e2e_lib's start_program, with SIGINT at its default action (a background job of a
+# script starts with it ignored, and a program keeps a signal ignored that it was started
+# with), and in a process group of its own, which a terminal's Ctrl+C signals whole.
 start_program() {
-  QUORVANE_E2E_MARK=$mark env --default-signal=INT "$quorvane" >"$work/program.log" 2>&1 &
+  QUORVANE_E2E_MARK=$mark setsid env --default-signal=INT "$quorvane" >"$work/program.log" 2>&1 &
   pid=$!
 }
 
@@ -62,14 +64,16 @@ signalled() { grep -qxF "signals.quorvane.test /cookie-set-$1" "$work/requests";
 sent_cookie() { grep -qE "^${instructions//./\\.} .*login=$1" "$work/cookies"; }
 
 # SIGNALS  WHEN       STATUS  LOGIN
-#   SIGNALS: sent to the program, one after the other at once; WHEN: "room" 2 s after the
-#   room set the cookie LOGIN, "agreement" while the agreement window shows; STATUS: the
-#   exit statuses that may follow.
-table="TERM      room       0        first
-HUP       room       0        second
-INT       room       0        third
-TERM      agreement  0        -
-TERM,INT  room       130|143  fourth"
+#   SIGNALS: sent to the program, one after the other at once (NAME@group: to its whole
+#   process group, the web engine's processes too, as Ctrl+C in a terminal does); WHEN: "room"
+#   2 s after the room set the cookie LOGIN, "agreement" while the agreement window shows;
+#   STATUS: the exit statuses that may follow.
+table="TERM       room       0        first
+HUP        room       0        second
+INT        room       0        third
+TERM       agreement  0        -
+INT@group  room       0        fourth
+TERM,INT   room       130|143  fifth"
 
 previous=""
 start_request_server
@@ -92,7 +96,9 @@ while read -r signals when statuses login; do
     wait_until 60 "the room did not set its cookie" signalled "$login"
     sleep 2
   fi
-  for s in ${signals//,/ }; do kill -"$s" "$pid"; done
+  for s in ${signals//,/ }; do
+    if [[ $s == *@group ]]; then kill -"${s%@group}" -- -"$pid"; else kill -"$s" "$pid"; fi
+  done
   wait_for_exit 10 || fail "the program did not end within 10 s of SIG$signals"
   [[ "|$statuses|" == *"|$status|"* ]] || fail "exit status $status after SIG$signals"
   expect_nothing_left
