@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/agreement/agreement_window.h"
 #include "core/data/database.h"
 #include "core/frame/program.h"
 #include "core/frame/window.h"
 #include "core/program/quorvane.h"
+#include "core/windows/agreement_window.h"
 #include "tests/core/scripted_platform.h"
 #include "tests/support/files.h"
 #include "tests/support/status.h"

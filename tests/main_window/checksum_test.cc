@@ -1,5 +1,5 @@
 // The stored-checksum text that the main window's integrity check and quorvane-db share.
-#include "core/main_window/checksum.h"
+#include "core/windows/checksum.h"
 
 #include <gtest/gtest.h>
 

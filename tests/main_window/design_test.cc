@@ -1,7 +1,7 @@
 // The windows' designs, as the platform is asked to create them: what must hold of every
 // design, and what each window promises its user. The coordinates themselves are the designs'
 // own data and are not repeated here.
-#include "core/main_window/design.h"
+#include "core/windows/design.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/agreement/agreement_window.h"
+#include "core/windows/agreement_window.h"
 
 namespace quorvane::main_window {
 namespace {

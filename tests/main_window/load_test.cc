@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/frame/runtime_error.h"
-#include "core/main_window/checksum.h"
-#include "core/main_window/design.h"
+#include "core/windows/checksum.h"
+#include "core/windows/design.h"
 #include "tests/main_window/main_window_fixture.h"
 
 namespace quorvane::main_window::testing {

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "core/main_window/checksum.h"
 #include "core/program/quorvane.h"
+#include "core/windows/checksum.h"
 #include "tests/support/tessaly_db.h"
 
 namespace quorvane::main_window::testing {

@@ -30,9 +30,9 @@
 #include <string>
 #include <vector>
 
-#include "core/agreement/agreement_window.h"
 #include "core/frame/platform.h"
-#include "core/main_window/design.h"
+#include "core/windows/agreement_window.h"
+#include "core/windows/design.h"
 #include "qt/web_view.h"
 
 using quorvane::agreement::AgreementDesign;

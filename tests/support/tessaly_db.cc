@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/main_window/checksum.h"
-#include "core/main_window/tables.h"
+#include "core/windows/checksum.h"
+#include "core/windows/tables.h"
 
 namespace quorvane::testing {
 

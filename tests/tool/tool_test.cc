@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/main_window/checksum.h"
+#include "core/windows/checksum.h"
 #include "process.h"
 
 namespace quorvane::db::testing {

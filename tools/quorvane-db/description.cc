@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include "core/main_window/checksum.h"
+#include "core/windows/checksum.h"
 
 namespace quorvane::db {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/data/jet/jet.h"
-#include "core/main_window/tables.h"
+#include "core/windows/tables.h"
 
 namespace quorvane::db {
 

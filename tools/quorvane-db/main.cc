@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/data/jet/jet.h"
-#include "core/main_window/checksum.h"
+#include "core/windows/checksum.h"
 #include "quorvane-db/description.h"
 #include "quorvane-db/dump_format.h"
 #include "quorvane-db/tessaly.h"

@@ -10,7 +10,7 @@
 
 #include "core/data/value.h"
 #include "core/frame/numbers.h"
-#include "core/main_window/checksum.h"
+#include "core/windows/checksum.h"
 #include "quorvane-db/description.h"
 
 namespace quorvane::db {

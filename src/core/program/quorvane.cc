@@ -3,9 +3,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/agreement/agreement_window.h"
-#include "core/main_window/design.h"
-#include "core/main_window/main_window.h"
+#include "core/windows/agreement_window.h"
+#include "core/windows/design.h"
+#include "core/windows/main_window.h"
 
 namespace quorvane {
 namespace {

@@ -1,9 +1,9 @@
-#include "core/agreement/agreement_window.h"
+#include "core/windows/agreement_window.h"
 
 #include <string>
 
-#include "core/main_window/design.h"
-#include "core/main_window/tables.h"
+#include "core/windows/design.h"
+#include "core/windows/tables.h"
 
 namespace quorvane::agreement {
 

@@ -1,4 +1,4 @@
-#include "core/main_window/design.h"
+#include "core/windows/design.h"
 
 #ifndef QUORVANE_INSTRUCTIONS_HOST
 #error "QUORVANE_INSTRUCTIONS_HOST must be set by the build"

@@ -1,15 +1,15 @@
-#include "core/main_window/main_window.h"
+#include "core/windows/main_window.h"
 
 #include <optional>
 #include <string>
 
-#include "core/agreement/agreement_window.h"
 #include "core/data/value.h"
 #include "core/frame/conversions.h"
 #include "core/frame/runtime_error.h"
-#include "core/main_window/checksum.h"
-#include "core/main_window/design.h"
-#include "core/main_window/tables.h"
+#include "core/windows/agreement_window.h"
+#include "core/windows/checksum.h"
+#include "core/windows/design.h"
+#include "core/windows/tables.h"
 
 namespace quorvane::main_window {
 namespace {

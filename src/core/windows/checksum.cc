@@ -1,4 +1,4 @@
-#include "core/main_window/checksum.h"
+#include "core/windows/checksum.h"
 
 #include <cmath>
 
