@@ -89,24 +89,33 @@ constexpr const ColumnTypeFacts* FindColumnType(ColumnType type) {
   return FindColumnType(static_cast<uint8_t>(type));
 }
 
+namespace column_types_internal {
+// The facts of `code`, or those of a type nobody writes. The queries below take this rather
+// than FindColumnType's pointer: GCC cannot evaluate a comparison of that pointer with nullptr
+// in a constant expression when it builds with -fsanitize=undefined.
+inline constexpr ColumnTypeFacts kUnknownType{0, "", "", "", -1, false, false};
+constexpr const ColumnTypeFacts& FactsOrUnknown(uint8_t code) {
+  const int8_t at = kPosition[code];
+  return at < 0 ? kUnknownType : kColumnTypes[static_cast<size_t>(at)];
+}
+}  // namespace column_types_internal
+
 // The stored size of a fixed-length value of `type` (ColumnTypeFacts::fixed_size), nullopt
 // where the column descriptor gives it.
 constexpr std::optional<size_t> FixedValueSize(ColumnType type) {
-  const ColumnTypeFacts* facts = FindColumnType(type);
-  if (facts == nullptr || facts->fixed_size < 0) return std::nullopt;
-  return static_cast<size_t>(facts->fixed_size);
+  const int8_t size = column_types_internal::FactsOrUnknown(static_cast<uint8_t>(type)).fixed_size;
+  if (size < 0) return std::nullopt;
+  return static_cast<size_t>(size);
 }
 
 // Whether CreateDatabase writes columns of `type` (it refuses the others as InvalidArgument).
 constexpr bool BuilderSupports(ColumnType type) {
-  const ColumnTypeFacts* facts = FindColumnType(type);
-  return facts != nullptr && facts->built;
+  return column_types_internal::FactsOrUnknown(static_cast<uint8_t>(type)).built;
 }
 
 // Whether an index key can hold values of type `code`.
 constexpr bool IsIndexableType(uint8_t code) {
-  const ColumnTypeFacts* facts = FindColumnType(code);
-  return facts != nullptr && facts->indexable;
+  return column_types_internal::FactsOrUnknown(code).indexable;
 }
 
 }  // namespace quorvane::jet
