@@ -21,9 +21,8 @@ int main(int argc, char** argv) {
   setenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1", 0);
   // No Qt::AA_ShareOpenGLContexts, although Qt WebEngine's documentation asks for it here: set
   // before the application exists, it makes the application create its GL share context at
-  // once, before the first window. Measured (20 alternated runs each, exec to the agreement
-  // window painted, Xvfb with Mesa's software GL, 2026-12-18): 128.1 ms with it, 69.1 ms without,
-  // a bare Qt Widgets window 57.0 ms. The web module's loader makes the share context itself,
+  // once, before the first window, which then paints about 60 ms later on a software-GL display
+  // (bench/results/share_context.md). The web module's loader makes the share context itself,
   // after the first paint and on another thread (src/qt/web_view.cc); the attribute is only
   // what QOpenGLWidget and QQuickWidget read when moved to another window, which no view is.
   QApplication app(argc, argv);

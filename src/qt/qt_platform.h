@@ -43,7 +43,8 @@ class QtPlatform : public frame::Platform {
   // during start-up), returns at once. Every window is gone when it returns.
   int Run();
 
-  // The window's top-level widget, or null. For the Qt tests and the program's wiring.
+  // The window's top-level widget, or null. For the Qt tests and the start-up benchmark; the
+  // program itself never needs it.
   QWidget* WindowWidget(std::string_view window) const;
 
   // frame::Platform.

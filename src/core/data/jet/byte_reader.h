@@ -24,7 +24,8 @@ inline bool InBounds(size_t size, size_t offset, size_t length) {
   return offset <= size && length <= size - offset;
 }
 
-// Copies `[offset, offset + length)` of `bytes` into *out if it lies inside; false otherwise.
+// Points *out at `[offset, offset + length)` of `bytes` (a view: nothing is copied) if it lies
+// inside; false otherwise.
 inline bool SubSpan(std::span<const uint8_t> bytes, size_t offset, size_t length,
                     std::span<const uint8_t>* out) {
   if (!InBounds(bytes.size(), offset, length)) return false;
