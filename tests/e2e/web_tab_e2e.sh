@@ -77,19 +77,19 @@ HTML
     open_main_window
     wait_until 60 "the chat page did not run its script" has_signal room-ready
     wait_until 60 "the ad did not run its script" has_signal ad-ready
-    click_at() { xdotool mousemove --window "$main" "$1" "$2" click 1; sleep 0.5; }
+    click_main() { xdotool mousemove --window "$main" "$1" "$2" click 1; sleep 0.5; }
     row=$((chat_top + 50))
-    click_at 75 "$row"    # the target=_blank link
-    click_at 245 "$row"   # window.open on a click
-    click_at 415 "$row"   # the form with a target
-    click_at 585 "$row"   # a target=_blank link to a file: address
+    click_main 75 "$row"    # the target=_blank link
+    click_main 245 "$row"   # window.open on a click
+    click_main 415 "$row"   # the form with a target
+    click_main 585 "$row"   # a target=_blank link to a file: address
     # The context menu's entries on a link: Copy link address, Open link in browser.
     xdotool mousemove --window "$main" 755 "$row" click 3
     menu_open() { xdotool search --onlyvisible --classname '^quorvane$' 2>/dev/null | grep -vqx "$main"; }
     wait_until 20 "no context menu on the link" menu_open
     xdotool key Down Down Return
     sleep 0.5
-    click_at 150 30       # the banner's target=_blank link
+    click_main 150 30       # the banner's target=_blank link
     opened_all() { [ "$(wc -l <"$work/opened")" -ge 5 ]; }
     wait_until 30 "the opener was not handed every click: $(tr '\n' ';' <"$work/opened")" opened_all
     # Nothing to wait for but time: a second hand-over of a click would come at once.

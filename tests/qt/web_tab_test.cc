@@ -247,6 +247,37 @@ class WebTabTest : public QObject {
     QCOMPARE(view->url(), kOrigin);
   }
 
+  // What a browser opens in a new tab goes to the browser too, once per click.
+  void newTabClicksGoToTheBrowser_data() {
+    QTest::addColumn<WebViewRole>("role");
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    for (const auto& [name, role] :
+         {std::pair{"chat", WebViewRole::kBrowsing}, std::pair{"banner", WebViewRole::kBanner}}) {
+      QTest::addRow("%s: middle click", name)
+          << role << Qt::MiddleButton << Qt::KeyboardModifiers();
+      QTest::addRow("%s: Ctrl+click", name)
+          << role << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ControlModifier);
+      QTest::addRow("%s: Shift+click", name)
+          << role << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ShiftModifier);
+    }
+  }
+  void newTabClicksGoToTheBrowser() {
+    QFETCH(WebViewRole, role);
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QWebEngineView* view = LoadedView(role);
+    QVERIFY(view != nullptr);
+    // A right-click first, answered by the page, so that the click below is not dropped.
+    QVERIFY(RightClick(view, kNothing));
+    if (QMenu* menu = OpenedMenu()) CloseMenu(menu);
+    QTest::mouseClick(view->focusProxy(), button, modifiers, kLink);
+    QTRY_COMPARE_WITH_TIMEOUT(opened_, QStringList{"https://other.quorvane.test/linked"}, 5000);
+    QTest::qWait(500);
+    QCOMPARE(opened_.size(), 1);
+    QCOMPARE(view->url(), kOrigin);
+  }
+
   void onlyTheChatViewPlaysSound() {
     auto* chat = static_cast<QWebEngineView*>(
         quorvane::qt::CreateWebView(window_.get(), WebViewRole::kBrowsing));
