@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <thread>
@@ -355,6 +356,99 @@ TEST_F(WriteBooleanTest, AReadOnlyFileIsAnIOError) {
   ASSERT_TRUE(disk.RemountReadOnly());
   Status s = WriteBoolean(path_, &snapshot_, 0, "ReadUser", true);
   EXPECT_TRUE(s.IsIOError()) << s.message();
+  EXPECT_NE(s.message().find(path_), std::string::npos) << s.message();
+  EXPECT_EQ(Bytes(), before);
+}
+
+// The answer in the file already needs no write, so a file that cannot be opened for writing
+// (a read-only medium) passes; the same on a real read-only mount when we can make one.
+TEST_F(WriteBooleanTest, AnAnswerStoredAlreadyPassesWithoutOpeningForWriting) {
+  // clang-format off
+  const struct {
+    const char* what;
+    size_t row;
+    bool other_stores;  // through a snapshot of its own, first
+    bool we_store;
+  } cases[] = {
+      {"the snapshot holds the value",          1, true,  true},
+      {"another writer stored it meanwhile",    0, true,  true},
+      {"another writer reset it meanwhile",     1, false, false},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    Table other = Read();
+    ASSERT_OK(WriteBoolean(path_, &other, c.row, "ReadUser", c.other_stores));
+    const auto before = Bytes();
+    FaultEnv env(Env::Default());
+    env.FailWithErrno(FaultEnv::Op::kOpenForWrite, EROFS);
+    Status s = WriteBoolean(path_, &snapshot_, c.row, "ReadUser", c.we_store, env);
+    ASSERT_OK(s);
+    EXPECT_TRUE(snapshot_.at(c.row, 1) == Value(c.we_store));
+    EXPECT_EQ(snapshot_.fingerprints, Read().fingerprints);
+    Table tool = Read();
+    ASSERT_OK(StoreBoolean(path_, &tool, c.row, "ReadUser", c.we_store, env));
+    EXPECT_EQ(Bytes(), before);
+  }
+  // A value that is not stored yet still needs the write, and says why it cannot be made.
+  SetUp();
+  FaultEnv env(Env::Default());
+  env.FailWithErrno(FaultEnv::Op::kOpenForWrite, EROFS);
+  Status s = WriteBoolean(path_, &snapshot_, 0, "ReadUser", true, env);
+  EXPECT_TRUE(s.IsIOError());
+  EXPECT_NE(s.message().find("Read-only file system"), std::string::npos) << s.message();
+
+  testing::TmpfsMount disk(1 << 20);
+  if (!disk.ok()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root); skipping";
+  path_ = disk.File("db.mdb");
+  Create(path_, Tables());
+  snapshot_ = Read();
+  ASSERT_OK(WriteBoolean(path_, &snapshot_, 0, "ReadUser", true));
+  snapshot_ = Read();
+  ASSERT_TRUE(disk.RemountReadOnly());
+  EXPECT_OK(WriteBoolean(path_, &snapshot_, 0, "ReadUser", true));
+  EXPECT_OK(WriteBoolean(path_, &snapshot_, 1, "ReadUser", true));
+}
+
+// The tool's write says what the value is to be: what another writer stored between its read
+// and its lock is read again under the lock, never a conflict.
+TEST_F(WriteBooleanTest, StoreBooleanGoesByTheRowAsItIsUnderTheLock) {
+  // clang-format off
+  const struct {
+    const char* what;
+    bool we_store;  // after another writer stored true in the row our read saw false in
+    int writes;
+    bool plain_write_conflicts;  // what WriteBoolean makes of the same
+  } cases[] = {
+      {"we store what the other stored", true,  0, false},
+      {"we store what our read saw",     false, 1, true},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    Table ours = Read();
+    Table other = Read();
+    ASSERT_OK(WriteBoolean(path_, &other, 0, "ReadUser", true));
+    Table plain = ours;
+    EXPECT_EQ(WriteBoolean(path_, &plain, 0, "ReadUser", c.we_store).IsConflict(),
+              c.plain_write_conflicts);
+    FaultEnv env(Env::Default());
+    ASSERT_OK(StoreBoolean(path_, &ours, 0, "ReadUser", c.we_store, env));
+    EXPECT_EQ(env.writes(), c.writes);
+    const Table now = Read();
+    EXPECT_TRUE(now.at(0, 1) == Value(c.we_store));
+    EXPECT_EQ(ours.fingerprints, now.fingerprints);
+    EXPECT_EQ(ours.cells, now.cells);
+  }
+  // A table that is gone is still refused, the file unchanged.
+  SetUp();
+  Table ours = Read();
+  ReplaceFile(Tables("CKSUM_OLD"));
+  const auto before = Bytes();
+  const Status s = StoreBoolean(path_, &ours, 0, "ReadUser", true);
+  EXPECT_TRUE(s.IsConflict()) << s.message();
   EXPECT_NE(s.message().find(path_), std::string::npos) << s.message();
   EXPECT_EQ(Bytes(), before);
 }

@@ -176,7 +176,9 @@ int SetAccepted(const std::string& path, bool value) {
   jet::Table cksum;
   if (jet::Status s = jet::ReadTable(path, kChecksumTable, &cksum); !s.ok()) return FailOn(path, s);
   if (cksum.row_count() == 0) return Fail(path + ": table CKSUM has no rows");
-  if (jet::Status s = jet::WriteBoolean(path, &cksum, 0, kReadUserColumn, value); !s.ok())
+  // The command says what the flag is to be: whatever another writer stored since the read
+  // above is no conflict (the row is read again under the lock).
+  if (jet::Status s = jet::StoreBoolean(path, &cksum, 0, kReadUserColumn, value); !s.ok())
     return FailOn(path, s);
   return kSuccess;
 }

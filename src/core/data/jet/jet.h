@@ -180,7 +180,18 @@ inline constexpr std::chrono::milliseconds kCommandTimeout{30'000};
 // written and the call succeeds, the caller's answer being stored). NotSupported if the column
 // is part of an index. On success the snapshot's cell and fingerprint hold the file's state;
 // on failure the file and the snapshot are unchanged.
+// The row is read first without opening the file for writing: when it holds `value` already,
+// the call succeeds there, so a read-only file that holds the answer passes.
 [[nodiscard]] Status WriteBoolean(const std::string& path, Table* snapshot, size_t row,
+                                  std::string_view column, bool value, Env& env = Env::Default(),
+                                  std::chrono::milliseconds lock_wait = kCommandTimeout);
+
+// As WriteBoolean, but without its optimistic check: under the lock table `table->name` is
+// read again whole, and row `row` of that read gets `value` if it holds another. What another
+// writer stored between the caller's read and the lock is no conflict; only a file replaced
+// while the write was being made is. On success *table is the read made under the lock, with
+// `value` in place. For the operator's tool, whose command says what the value is to be.
+[[nodiscard]] Status StoreBoolean(const std::string& path, Table* table, size_t row,
                                   std::string_view column, bool value, Env& env = Env::Default(),
                                   std::chrono::milliseconds lock_wait = kCommandTimeout);
 
