@@ -1,6 +1,8 @@
 #include "qt/web_profiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QStandardPaths>
 #include <QString>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -23,6 +25,22 @@ QString WebFolder(const std::string& program_folder) {
   return QDir::cleanPath(QString::fromStdString(program_folder) + QStringLiteral("/web"));
 }
 
+// A named profile sets up its preferences (user_prefs.json) the moment it is made, at the
+// engine's default place under the application's data folder, and writes them there when its
+// storage path is set. For the construction only, the application's name leads that default
+// place into `folder`, so that nothing the engine keeps lies outside it.
+QWebEngineProfile* NewNamedProfileIn(const QString& folder) {
+  const QString name = QCoreApplication::applicationName();
+  const QString organization = QCoreApplication::organizationName();
+  const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  QCoreApplication::setOrganizationName(QString());
+  QCoreApplication::setApplicationName(QDir(base).relativeFilePath(folder));
+  auto* profile = new QWebEngineProfile(QStringLiteral("chat"));
+  QCoreApplication::setApplicationName(name);
+  QCoreApplication::setOrganizationName(organization);
+  return profile;
+}
+
 QWebEngineProfile* NewChatProfile() {
   const std::string data = app::DataFolderForThisUser();
   const std::string cache = app::CacheFolderForThisUser();
@@ -33,7 +51,7 @@ QWebEngineProfile* NewChatProfile() {
     return new QWebEngineProfile;
   }
   // A named profile is a persistent one; the paths are set before any page uses it.
-  auto* profile = new QWebEngineProfile(QStringLiteral("chat"));
+  auto* profile = NewNamedProfileIn(WebFolder(data));
   profile->setPersistentStoragePath(WebFolder(data));
   profile->setCachePath(WebFolder(cache));
   profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
