@@ -82,8 +82,7 @@ Status ReadRowNow(File& file, const std::string& path, const Table& snapshot, si
                             std::to_string(location.slot) + ") was deleted since it was read");
   }
   if (!s.ok()) return s.WithContext(what, path);
-  now->has_bit =
-      NullMaskBit(now->located.bytes, now->column->number, &now->byte_offset, &now->bit);
+  now->has_bit = NullMaskBit(now->located.bytes, now->column->number, &now->byte_offset, &now->bit);
   return Status::Ok();
 }
 
@@ -148,8 +147,8 @@ Status CheckRequest(const Table& snapshot, size_t row, std::string_view column_n
 }
 
 // Sets the bit of a row that is byte for byte the snapshot's, under the lock held on `file`.
-Status WriteBit(File& file, const RowNow& now, Table* snapshot, size_t row, size_t c,
-                bool value, const std::string& what, const std::string& context) {
+Status WriteBit(File& file, const RowNow& now, Table* snapshot, size_t row, size_t c, bool value,
+                const std::string& what, const std::string& context) {
   if (RowFingerprint(now.located.bytes) != snapshot->fingerprints[row]) {
     return Status::Conflict(context + ": row " + std::to_string(row + 1) +
                             " was changed since it was read");
@@ -196,13 +195,12 @@ Status WriteBit(File& file, const RowNow& now, Table* snapshot, size_t row, size
 // is left to the locked write, which reports it. The caller keeps *reader open until it is
 // done: closing a descriptor of the file would drop the classic POSIX locks that this process
 // holds on it, while the write waits for them.
-bool StoredBeforeWriting(const std::string& path, Table* snapshot, size_t row, size_t c,
-                         bool value, Env& env, const std::string& what, const std::string& context,
+bool StoredBeforeWriting(const std::string& path, Table* snapshot, size_t row, size_t c, bool value,
+                         Env& env, const std::string& what, const std::string& context,
                          std::unique_ptr<File>* reader) {
   if (!env.OpenForRead(path, reader).ok()) return false;
   RowNow now;
-  if (!ReadRowNow(**reader, path, *snapshot, row, snapshot->columns[c], what, context, &now)
-           .ok()) {
+  if (!ReadRowNow(**reader, path, *snapshot, row, snapshot->columns[c], what, context, &now).ok()) {
     return false;
   }
   return AlreadyStored(now, snapshot, row, c, value);
@@ -210,8 +208,7 @@ bool StoredBeforeWriting(const std::string& path, Table* snapshot, size_t row, s
 
 // Table `name` whole, read through `file` (the one the lock is held on: another descriptor's
 // close would drop this process's classic locks on the file).
-Status ReadTableThrough(File& file, const std::string& path, const std::string& name,
-                        Table* out) {
+Status ReadTableThrough(File& file, const std::string& path, const std::string& name, Table* out) {
   uint64_t size = 0;
   Status s = file.Size(&size);
   if (!s.ok()) return s;
@@ -263,9 +260,8 @@ Status WriteBoolean(const std::string& path, Table* snapshot, size_t row,
   return WriteBit(*file, now, snapshot, row, c, value, what, context);
 }
 
-Status StoreBoolean(const std::string& path, Table* table, size_t row,
-                    std::string_view column_name, bool value, Env& env,
-                    std::chrono::milliseconds lock_wait) {
+Status StoreBoolean(const std::string& path, Table* table, size_t row, std::string_view column_name,
+                    bool value, Env& env, std::chrono::milliseconds lock_wait) {
   const std::string what = WhatIsWritten(column_name, *table);
   const std::string context = what + " in " + path;
   size_t c = 0;
