@@ -19,6 +19,7 @@
 #include <exception>
 #include <utility>
 
+#include "qt/busy_wait.h"
 #include "qt/controls.h"
 #include "qt/termination_signals.h"
 #include "qt/web_view.h"
@@ -500,6 +501,8 @@ void QtPlatform::ReportError(int number, std::string_view description) {
               QStringLiteral("Run-time error '%1':\n\n%2").arg(number).arg(ToQString(description)),
               kErrorReportName);
 }
+
+void QtPlatform::RunWaiting(const std::function<void()>& work) { RunWhileBusy(work); }
 
 void QtPlatform::Quit(int exit_status) {
   quit_requested_ = true;

@@ -61,6 +61,7 @@ class QtPlatform : public frame::Platform {
                 std::string_view address) override;
   bool MessageBox(std::string_view text, std::string_view title) override;
   void ReportError(int number, std::string_view description) override;
+  void RunWaiting(const std::function<void()>& work) override;
   void Quit(int exit_status) override;
 
   // Reports to the sink, unless `window` has been destroyed since. Exceptions never leave it:

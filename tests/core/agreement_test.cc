@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -256,6 +257,49 @@ TEST_F(AgreementTest, AnAcceptanceStoredMeanwhileIsNoConflict) {
   EXPECT_FALSE(program_->ended());
   EXPECT_EQ(ReadBytes(db_), before);
   EXPECT_EQ(ReadCell(db_, "CKSUM", 0, "ReadUser"), jet::Value(true));
+}
+
+// I AGREE's write waits through the platform (which keeps the windows painting while another
+// program's lock holds it up). What the user does meanwhile: a close, or the system's request
+// to end, is the last word (nothing is stored, the main window never comes, the program ends);
+// a click on a button is dropped.
+TEST_F(AgreementTest, WhatTheUserDoesWhileIAgreeWaits) {
+  // clang-format off
+  const struct {
+    const char* what;
+    std::function<void()> meanwhile;
+    bool ends;
+  } cases[] = {
+      {"the agreement window closed",
+       [this] { platform_.Close("UserAgreement"); }, true},
+      {"the system asks the program to end",
+       [this] { program_->EndRequested(); }, true},
+      {"I DISAGREE clicked",
+       [this] { platform_.ClickButton("UserAgreement", "DisagreeBtn"); }, false},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CreateTessaly(db_, {});
+    const std::vector<uint8_t> before = ReadBytes(db_);
+    platform_ = ScriptedPlatform();
+    Start();
+    platform_.WhileWaiting(c.meanwhile);
+    platform_.ClickButton("UserAgreement", "AgreeBtn");
+    EXPECT_EQ(platform_.waits(), 1);
+    EXPECT_THAT(platform_.Lines("ReportError"), IsEmpty());
+    if (c.ends) {
+      EXPECT_THAT(platform_.Lines("CreateWindow Tessaly"), IsEmpty());
+      EXPECT_EQ(platform_.quit_status(), 0);
+      EXPECT_EQ(ReadBytes(db_), before);
+    } else {
+      EXPECT_FALSE(program_->ended());
+      EXPECT_EQ(platform_.Active(), "Tessaly");
+      EXPECT_EQ(ReadCell(db_, "CKSUM", 0, "ReadUser"), jet::Value(true));
+    }
+    platform_.SetSink(nullptr);
+    program_.reset();
+  }
 }
 
 TEST_F(AgreementTest, FailingShowOfTheMainWindowKeepsTheStoredFlag) {

@@ -325,6 +325,16 @@ void ScriptedPlatform::ReportError(int number, std::string_view description) {
   RunBox();
 }
 
+void ScriptedPlatform::RunWaiting(const std::function<void()>& work) {
+  ++waits_;
+  if (while_waiting_) {
+    const std::function<void()> step = std::move(while_waiting_);
+    while_waiting_ = nullptr;
+    step();
+  }
+  work();
+}
+
 void ScriptedPlatform::Quit(int exit_status) {
   transcript_.push_back("Quit " + std::to_string(exit_status));
   quit_status_ = exit_status;

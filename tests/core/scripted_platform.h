@@ -75,6 +75,13 @@ class ScriptedPlatform : public frame::Platform {
   // nothing queued is closed by OK.
   void QueueBoxAnswer(BoxClose how, std::function<void()> while_open = {});
 
+  // ---- Waiting calls -------------------------------------------------------------------
+  // The next RunWaiting runs `step` first, as what the user does while the call waits (close
+  // a window, click); then the call itself. RunWaiting records no transcript line.
+  void WhileWaiting(std::function<void()> step) { while_waiting_ = std::move(step); }
+  // How many calls ran through RunWaiting.
+  int waits() const { return waits_; }
+
   // ---- Failures ------------------------------------------------------------------------
   // Makes the next call of `call` (the transcript's first word: "CreateWindow", "ShowWindow",
   // "SetText", ...) whose transcript line contains `containing` report failure.
@@ -94,6 +101,7 @@ class ScriptedPlatform : public frame::Platform {
                 std::string_view address) override;
   bool MessageBox(std::string_view text, std::string_view title) override;
   void ReportError(int number, std::string_view description) override;
+  void RunWaiting(const std::function<void()>& work) override;
   void Quit(int exit_status) override;
 
  private:
@@ -142,6 +150,8 @@ class ScriptedPlatform : public frame::Platform {
     std::string containing;
   };
   std::vector<Failure> failures_;
+  std::function<void()> while_waiting_;
+  int waits_ = 0;
 };
 
 // Quotes `text` for a transcript line: "..." with \n, \r, \t, \" and \\ escaped.

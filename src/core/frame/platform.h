@@ -4,6 +4,7 @@
 // src/qt/ and by the scripted test platform in tests/core/.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +96,12 @@ class Platform {
   // The run-time error report: modal, shows the number and the description; returns when the
   // user has closed it.
   virtual void ReportError(int number, std::string_view description) = 0;
+
+  // Runs `work`, a call that may wait long (a write waiting for another program's lock on the
+  // database), and returns once it has returned; an exception of `work` is thrown here. The
+  // windows go on painting meanwhile and show the busy cursor, and no input reaches their
+  // controls; a window's close request is reported as ever (EventSink::Closed).
+  virtual void RunWaiting(const std::function<void()>& work) = 0;
 
   // The program has ended: leave the event loop with `exit_status`. Called once, after every
   // window has been destroyed.

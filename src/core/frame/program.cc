@@ -1,5 +1,6 @@
 #include "core/frame/program.h"
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <new>
@@ -27,6 +28,10 @@ struct Program::State {
   bool running_handler = false;
   // An EndRequested that came while a handler ran.
   bool end_requested = false;
+  // While a handler waits in Await: the windows the user closed meanwhile.
+  bool awaiting = false;
+  std::atomic<bool> closed_while_awaiting{false};
+  std::vector<std::string> closes_held;
   bool ended = false;
   int exit_status = 0;
 };
@@ -65,6 +70,31 @@ void Program::MessageBox(std::string_view text, std::string_view title) {
   if (!state_->platform.MessageBox(text, title)) {
     throw RuntimeError::PlatformCallFailed("MessageBox \"" + std::string(title) + "\"", "");
   }
+}
+
+void Program::Await(const std::function<void(const std::atomic<bool>& closed)>& work) {
+  State& st = *state_;
+  st.awaiting = true;
+  st.closed_while_awaiting = false;
+  std::exception_ptr failure;
+  try {
+    st.platform.RunWaiting([&] { work(st.closed_while_awaiting); });
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  st.awaiting = false;
+  if (st.end_requested) End();
+  if (!st.closes_held.empty()) {
+    bool other_visible = false;
+    for (auto& w : st.windows) {
+      const bool closed = std::find(st.closes_held.begin(), st.closes_held.end(), w->name()) !=
+                          st.closes_held.end();
+      other_visible = other_visible || (w->visible() && !closed);
+    }
+    // The close was the user's last word on what the handler was doing.
+    if (!other_visible) End();
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 void Program::Start() {
@@ -106,6 +136,11 @@ void Program::TimerTick(std::string_view window, std::string_view control) {
 }
 
 void Program::Closed(std::string_view window) {
+  if (state_->awaiting) {
+    state_->closes_held.emplace_back(window);
+    state_->closed_while_awaiting = true;
+    return;
+  }
   Deliver([&] {
     Window* w = FindWindow(window);
     // A hidden window cannot be closed by the user; a report for one is stale.
@@ -121,6 +156,8 @@ void Program::EndRequested() {
   if (state_->ended) return;
   if (state_->running_handler) {
     state_->end_requested = true;
+    // A handler's wait leaves what it has not done yet, as for a window closed meanwhile.
+    if (state_->awaiting) state_->closed_while_awaiting = true;
     return;
   }
   Deliver([this] { End(); });
@@ -146,7 +183,14 @@ void Program::Deliver(const std::function<void()>& event) {
   }
   state_->running_handler = false;
   if (status < 0 && state_->end_requested) status = 0;
-  if (status >= 0) Finish(status);
+  if (status >= 0) {
+    Finish(status);
+    return;
+  }
+  // Closes that came while the handler waited, with another window left visible: now.
+  std::vector<std::string> closes = std::move(state_->closes_held);
+  state_->closes_held.clear();
+  for (const std::string& window : closes) Closed(window);
 }
 
 void Program::Report(int number, std::string_view description) {

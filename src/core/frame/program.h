@@ -3,6 +3,7 @@
 // through its EventSink methods.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,6 +45,12 @@ struct WindowClass {
 // An end requested by the system (EndRequested) ends the program as End does, with status 0;
 // requested while a handler runs (a modal box is open), it is kept and ends the program once
 // that handler is over, with the status the handler leaves (1 after a run-time error).
+//
+// Waiting. A handler's call that may wait long (the write waiting for another program's lock)
+// waits through Await: the handler still runs to its end before any other, but the windows go
+// on painting. A window the user closes meanwhile is the user's last word: when the wait is
+// over, the program ends as by End if no other window is visible (the handler does not go on);
+// otherwise the close takes effect once the handler has returned.
 class Program : public EventSink {
  public:
   // `platform` must outlive the Program. `windows` lists the window classes by name;
@@ -83,6 +90,10 @@ class Program : public EventSink {
   // The modal message box; ticks arriving while it is open are dropped. A failing platform
   // call raises kPlatformCallFailed.
   void MessageBox(std::string_view text, std::string_view title);
+  // Runs `work` (see Waiting above) through Platform::RunWaiting, and rethrows what it throws.
+  // `closed` becomes true, from this thread while `work` may run on another, when the user
+  // closes a window meanwhile: what `work` has not done yet it may leave undone.
+  void Await(const std::function<void(const std::atomic<bool>& closed)>& work);
 
   Platform& platform() const;
   // The user's number format, taken from the platform once, at construction.

@@ -6,23 +6,33 @@
 #include "core/windows/agreement_window.h"
 #include "core/windows/design.h"
 #include "core/windows/main_window.h"
+#include "core/program/awaited_writes.h"
 
 namespace quorvane {
 namespace {
 
 struct DatabaseOwner {
-  std::unique_ptr<data::Database> database;
+  std::unique_ptr<ClosableEnv> env;  // what `database` writes through, if the program made it
+  std::unique_ptr<AwaitingDatabase> database;
 };
 
 // The owner is the first base, so the database is made before the Program and destroyed after
 // it, and with it after every window whose data sources read it.
 class QuorvaneProgram : private DatabaseOwner, public frame::Program {
  public:
-  QuorvaneProgram(frame::Platform& platform, std::unique_ptr<data::Database> db)
-      : DatabaseOwner{std::move(db)},
-        Program(platform, Windows(*database), std::string(agreement::kWindowName)) {}
+  QuorvaneProgram(frame::Platform& platform, std::unique_ptr<data::Database> db,
+                  std::unique_ptr<ClosableEnv> env = nullptr)
+      : DatabaseOwner{std::move(env), nullptr},
+        Program(platform, Windows(Wrap(std::move(db))), std::string(agreement::kWindowName)) {
+    database->set_program(this);
+  }
 
  private:
+  data::Database& Wrap(std::unique_ptr<data::Database> db) {
+    database = std::make_unique<AwaitingDatabase>(std::move(db), env.get());
+    return *database;
+  }
+
   static std::vector<frame::WindowClass> Windows(data::Database& db) {
     return {
         {std::string(agreement::kWindowName),
@@ -42,7 +52,9 @@ std::unique_ptr<frame::Program> NewQuorvaneProgram(frame::Platform& platform,
 
 std::unique_ptr<frame::Program> NewQuorvaneProgram(frame::Platform& platform,
                                                    std::string database_path) {
-  return NewQuorvaneProgram(platform, data::NewJetDatabase(std::move(database_path)));
+  auto env = std::make_unique<ClosableEnv>();
+  std::unique_ptr<data::Database> database = data::NewJetDatabase(std::move(database_path), *env);
+  return std::make_unique<QuorvaneProgram>(platform, std::move(database), std::move(env));
 }
 
 }  // namespace quorvane
