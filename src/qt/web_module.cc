@@ -36,6 +36,7 @@
 #include <iterator>
 #include <utility>
 
+#include "qt/engine_stopped.h"
 #include "qt/local_file_confinement.h"
 #include "qt/page_confinement.h"
 #include "qt/shown_address.h"
@@ -185,6 +186,7 @@ class GuardedPage : public QWebEnginePage {
     });
     connect(this, &QWebEnginePage::renderProcessTerminated, this,
             [this](RenderProcessTerminationStatus status, int) {
+              if (stopped_->CouldNotStart(status, Handed())) return;
               if (status == NormalTerminationStatus) return;
               // Not from inside the engine's own notification.
               QMetaObject::invokeMethod(
@@ -200,6 +202,7 @@ class GuardedPage : public QWebEnginePage {
 
   void Navigate(QWebEngineView* view, const QString& address) {
     recovered_.invalidate();
+    handed_ = address;
     QUrl url;
     const QString reason = RefusalReason(address, &url);
     if (!reason.isEmpty()) {
@@ -272,6 +275,9 @@ class GuardedPage : public QWebEnginePage {
     if (kind_ == WebViewKind::kChat && notify_) notify_(text);
   }
 
+  // The address the program last handed over; before the first, the page's own.
+  QString Handed() const { return handed_.isNull() ? address_.toString() : handed_; }
+
   void ShowLocalPage(const QString& html) {
     local_page_ = html;
     setHtml(html);
@@ -282,8 +288,7 @@ class GuardedPage : public QWebEnginePage {
   void Recover() {
     if (recovered_.isValid() && recovered_.elapsed() < kDiesAgainWithinMs) {
       recovered_.invalidate();
-      const QString address =
-          local_page_.isEmpty() ? address_.toString() : QStringLiteral("(a local page)");
+      const QString address = Handed();
       std::fprintf(stderr, "quorvane: the page in a web view stopped again: %s\n",
                    qPrintable(OneLine(address)));
       ShowLocalPage(LocalPage(QStringLiteral("This page stopped"), address,
@@ -303,6 +308,8 @@ class GuardedPage : public QWebEnginePage {
   QUrl address_;        // the web address on show, to load again after an abnormal end
   QString local_page_;  // the local page on show instead, if any
   QElapsedTimer recovered_;
+  QString handed_;  // the address the program last handed over, as it came
+  quorvane::qt::EngineStoppedGuard* const stopped_ = new quorvane::qt::EngineStoppedGuard(this);
 };
 
 // The kinds of view the main window has, in the order their pages are made ahead of them: the

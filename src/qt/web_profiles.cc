@@ -12,6 +12,7 @@
 
 #include "app/database_path.h"
 #include "qt/page_confinement.h"
+#include "qt/storage_lock.h"
 
 namespace quorvane::qt {
 namespace {
@@ -50,6 +51,8 @@ QWebEngineProfile* NewChatProfile() {
                  "last past this run\n");
     return new QWebEngineProfile;
   }
+  // Another copy of the program keeps the storage already: this one's lives in memory.
+  if (!TakeChatStorage(WebFolder(data))) return new QWebEngineProfile;
   // A named profile is a persistent one; the paths are set before any page uses it.
   auto* profile = NewNamedProfileIn(WebFolder(data));
   profile->setPersistentStoragePath(WebFolder(data));
@@ -84,6 +87,7 @@ void ReleaseWebProfiles() {
     delete profile;
     profile = nullptr;
   }
+  ReleaseChatStorage();
 }
 
 void ApplyPageSettings(QWebEngineSettings& s, WebViewKind /*kind*/) {
