@@ -497,6 +497,9 @@ bool QtPlatform::MessageBox(std::string_view text, std::string_view title) {
 }
 
 void QtPlatform::ReportError(int number, std::string_view description) {
+  // Also where a terminal or a session log keeps it, after the box is gone.
+  std::fprintf(stderr, "quorvane: run-time error %d: %.*s\n", number,
+               static_cast<int>(description.size()), description.data());
   RunModalBox(QStringLiteral("Quorvane"),
               QStringLiteral("Run-time error '%1':\n\n%2").arg(number).arg(ToQString(description)),
               kErrorReportName);

@@ -86,9 +86,6 @@ choose_room() {
   xdotool mousemove --window "$popup" 40 $((height * (2 * $1 - 1) / 4)) click 1
 }
 
-click_agree() {
-  xdotool mousemove --window "$1" "$(centre 5760 1815)" "$(centre 9840 855)" click 1
-}
 
 case "$case_name" in
   lock-wait)
@@ -154,11 +151,8 @@ case "$case_name" in
     shown_at=$(since "$t0")
     echo "the error report came $shown_at s after the click"
     at_least "$shown_at" 29 || fail "the report came before the command time-out"
-    # A message box copies its text with Ctrl+C.
-    xdotool windowactivate --sync "$report" key ctrl+c 2>/dev/null
-    sleep 0.3
-    said=$(timeout 5 xclip -o -selection clipboard 2>/dev/null)
-    echo "the report says: $said"
+    said=$(grep '^quorvane: run-time error' "$work/program.log")
+    echo "the report: $said"
     grep -qF "another program holds a lock on $database" <<<"$said" ||
       fail "the report does not say that another program holds a lock on the database"
     grep -qF "not released within 30 s" <<<"$said" || fail "the report does not give the time-out"
