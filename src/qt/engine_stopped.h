@@ -3,9 +3,9 @@
 // a process too. Loading again on every such end would spin. Part of the web module.
 #pragma once
 
+#include <QLabel>
 #include <QObject>
 #include <QPointer>
-#include <QLabel>
 #include <QString>
 
 class QWebEnginePage;
@@ -37,7 +37,7 @@ class EngineStoppedGuard : public QObject {
   void HideNotice();
 
   QWebEnginePage* const page_;
-  bool said_ = false;  // the notice was said on stderr since a page last loaded
+  bool said_ = false;        // the notice was said on stderr since a page last loaded
   QPointer<QLabel> notice_;  // a child of the page's view once shown
 };
 

@@ -43,11 +43,10 @@ bool TakeChatStorage(const QString& folder) {
                  known ? qPrintable(QStringLiteral(" (process %1)").arg(pid)) : "",
                  kForThisRunOnly);
   } else {
-    std::fprintf(stderr, "quorvane: cannot lock the chat view's storage in %s%s; %s\n",
-                 qPrintable(folder),
-                 lock->error() == QLockFile::PermissionError ? " (no permission to write there)"
-                                                             : "",
-                 kForThisRunOnly);
+    std::fprintf(
+        stderr, "quorvane: cannot lock the chat view's storage in %s%s; %s\n", qPrintable(folder),
+        lock->error() == QLockFile::PermissionError ? " (no permission to write there)" : "",
+        kForThisRunOnly);
   }
   return false;
 }

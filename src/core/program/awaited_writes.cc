@@ -27,9 +27,7 @@ class ClosableFile : public jet::File {
     }
     return s;
   }
-  jet::Status IsAt(const std::string& path, bool* same) override {
-    return base_->IsAt(path, same);
-  }
+  jet::Status IsAt(const std::string& path, bool* same) override { return base_->IsAt(path, same); }
 
  private:
   std::unique_ptr<jet::File> base_;
@@ -60,9 +58,7 @@ jet::Status ClosableEnv::ResolveLink(const std::string& path, std::string* targe
   return base_.ResolveLink(path, target);
 }
 jet::Status ClosableEnv::Remove(const std::string& path) { return base_.Remove(path); }
-jet::Status ClosableEnv::SyncDirectory(const std::string& dir) {
-  return base_.SyncDirectory(dir);
-}
+jet::Status ClosableEnv::SyncDirectory(const std::string& dir) { return base_.SyncDirectory(dir); }
 
 jet::Status AwaitingDatabase::WriteBoolean(jet::Table* snapshot, size_t row,
                                            std::string_view column, bool value) {
