@@ -3,10 +3,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/program/awaited_writes.h"
 #include "core/windows/agreement_window.h"
 #include "core/windows/design.h"
 #include "core/windows/main_window.h"
-#include "core/program/awaited_writes.h"
 
 namespace quorvane {
 namespace {
