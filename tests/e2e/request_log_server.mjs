@@ -7,7 +7,8 @@
 // heading ("Page HOST PATH"), a link and a labelled text input, for a screen reader to find.
 // Two variables change the answers: QUORVANE_TEST_PAGES, a folder: a request whose last path
 // segment names a file there gets that file as the page; QUORVANE_TEST_SET_COOKIE: every answer
-// sets this cookie, for a day.
+// sets this cookie, for a day. A path whose last segment starts with "auth-" is answered with
+// 401 and a request for HTTP Basic credentials.
 //   node request_log_server.mjs PORT_FILE LOG_FILE [TIMED_LOG_FILE [COOKIE_LOG_FILE [document]]]
 import { appendFileSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
@@ -39,6 +40,12 @@ const server = createServer((request, response) => {
   // icon of its own, so that the web engine asks for no /favicon.ico besides.
   const headers = { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' };
   if (setCookie) headers['Set-Cookie'] = `${setCookie}; Max-Age=86400; Path=/`;
+  if (basename(path.replace(/[?#].*$/, '')).startsWith('auth-')) {
+    headers['WWW-Authenticate'] = 'Basic realm="quorvane test"';
+    response.writeHead(401, headers);
+    response.end('<!doctype html><title>401</title><link rel="icon" href="data:,"><p>Login needed</p>\n');
+    return;
+  }
   response.writeHead(200, headers);
   const page = pages ? join(pages, basename(path.replace(/[?#].*$/, ''))) : '';
   if (page && basename(page) && existsSync(page)) {

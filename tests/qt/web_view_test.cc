@@ -4,6 +4,7 @@
 #include "qt/web_view.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -138,23 +139,89 @@ class WebViewTest : public QObject {
 
   void refusedAddressShowsWhy_data() {
     QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("reason");
     QTest::newRow("script") << "javascript:document.title='ran'"
+                            << "javascript:document.title='ran'"
                             << "javascript: is not a scheme";
     QTest::newRow("engine page") << "chrome://version"
+                                 << "chrome://version"
                                  << "chrome: is not a scheme";
     QTest::newRow("no parse") << "http://[not"
+                              << "http://[not"
                               << "not a valid address";
+    // Shown as it is, it would read "javascript:https://bank.com/login.html".
+    QTest::newRow("right-to-left override")
+        << QString::fromUtf8("javascript:\u202Elmth.nigol/moc.knab//:sptth")
+        << "javascript:\\u202Elmth.nigol/moc.knab//:sptth"
+        << "javascript: is not a scheme";
+    const QString beyond = "https://chat.quorvane.test/?" + QString(2200000, QLatin1Char('a'));
+    QTest::newRow("beyond 2 MiB") << beyond << beyond.left(2000) + "... (2200028 characters in all)"
+                                  << "longer than the 2 MiB";
   }
   void refusedAddressShowsWhy() {
     QFETCH(QString, address);
+    QFETCH(QString, shown);
     QFETCH(QString, reason);
     QSignalSpy loaded(view_, &QWebEngineView::loadFinished);
     quorvane::qt::NavigateWebView(view_, address);
     QVERIFY(loaded.wait(30000));
     const QString text = PlainText(view_);
-    QVERIFY2(text.contains(address) && text.contains(reason), qPrintable(text));
+    QVERIFY2(text.contains(shown) && text.contains(reason), qPrintable(text.left(3000)));
     QVERIFY(view_->title() != QStringLiteral("ran"));
+  }
+
+  // Neither view has them: their Save dialog made or emptied the chosen file before any check.
+  void noFileSystemPickers_data() {
+    QTest::addColumn<quorvane::frame::WebViewRole>("role");
+    QTest::newRow("chat view") << quorvane::frame::WebViewRole::kBrowsing;
+    QTest::newRow("banner") << quorvane::frame::WebViewRole::kBanner;
+  }
+  void noFileSystemPickers() {
+    QFETCH(quorvane::frame::WebViewRole, role);
+    auto* view = static_cast<QWebEngineView*>(quorvane::qt::CreateWebView(window_.get(), role));
+    view->setGeometry(0, 0, 400, 300);
+    view->show();
+    Load(view,
+         "document.title = [typeof showSaveFilePicker, typeof showOpenFilePicker,"
+         " typeof showDirectoryPicker].join(' ');");
+    QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("undefined undefined undefined"),
+                              20000);
+  }
+
+  // The banner's script writes nothing to the clipboard, even on the user's click, which
+  // the engine lets through whatever the clipboard setting says.
+  void bannerWritesNoClipboard() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("the user's own"));
+    Load(
+        "document.body.insertAdjacentHTML('afterbegin', '<button id=b style=\"position:fixed;"
+        "inset:0;width:100%;height:100%\">Buy now</button>');"
+        "document.getElementById('b').onclick = () => {"
+        "  const results = [];"
+        "  try { getSelection().selectAllChildren(document.body);"
+        "        results.push(document.execCommand('copy')); } catch (e) { results.push('threw'); }"
+        "  const written = navigator.clipboard ? navigator.clipboard.writeText('from the ad')"
+        "                                      : Promise.reject();"
+        "  written.then(() => results.push('written'), () => results.push('refused'))"
+        "         .then(() => { document.title = 'clicked ' + results.join(' '); });"
+        "};"
+        "document.title = 'ready';");
+    QTRY_COMPARE_WITH_TIMEOUT(view_->title(), QStringLiteral("ready"), 20000);
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QWidget* target = view_->focusProxy() != nullptr ? view_->focusProxy() : view_;
+    const QPoint middle(200, 150);
+    QTest::mouseMove(target, middle);
+    QTest::qWait(100);
+    QTest::mousePress(target, Qt::LeftButton, {}, middle);
+    QTest::qWait(50);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, middle);
+    QTRY_VERIFY2_WITH_TIMEOUT(view_->title().startsWith(QStringLiteral("clicked")),
+                              qPrintable(view_->title()), 20000);
+    QTest::qWait(500);
+    QCOMPARE(clipboard->text(), QStringLiteral("the user's own"));
+    QCOMPARE(view_->title(), QStringLiteral("clicked false refused"));
   }
 };
 
