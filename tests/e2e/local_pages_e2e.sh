@@ -75,6 +75,8 @@ case "$case_name" in
     node "$(dirname "${BASH_SOURCE[0]}")/net_listeners.mjs" "$work/net-ports" "$work/net.log" \
       >"$work/net-listeners.log" 2>&1 &
     listeners_pid=$!
+    # Ended whatever the end of the test, after what e2e_lib.sh ends.
+    trap 'cleanup; kill "$listeners_pid" 2>/dev/null' EXIT
     for _ in $(seq 100); do [ -s "$work/net-ports" ] && break; sleep 0.1; done
     [ -s "$work/net-ports" ] || fail "the TCP and UDP listeners did not start"
     read -r tcp_port udp_port <"$work/net-ports"
