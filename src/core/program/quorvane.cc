@@ -12,6 +12,10 @@ namespace quorvane {
 namespace {
 
 struct DatabaseOwner {
+  DatabaseOwner(std::unique_ptr<data::Database> db, std::unique_ptr<ClosableEnv> closable)
+      : env(std::move(closable)),
+        database(std::make_unique<AwaitingDatabase>(std::move(db), env.get())) {}
+
   std::unique_ptr<ClosableEnv> env;  // what `database` writes through, if the program made it
   std::unique_ptr<AwaitingDatabase> database;
 };
@@ -22,17 +26,12 @@ class QuorvaneProgram : private DatabaseOwner, public frame::Program {
  public:
   QuorvaneProgram(frame::Platform& platform, std::unique_ptr<data::Database> db,
                   std::unique_ptr<ClosableEnv> env = nullptr)
-      : DatabaseOwner{std::move(env), nullptr},
-        Program(platform, Windows(Wrap(std::move(db))), std::string(agreement::kWindowName)) {
+      : DatabaseOwner(std::move(db), std::move(env)),
+        Program(platform, Windows(*database), std::string(agreement::kWindowName)) {
     database->set_program(this);
   }
 
  private:
-  data::Database& Wrap(std::unique_ptr<data::Database> db) {
-    database = std::make_unique<AwaitingDatabase>(std::move(db), env.get());
-    return *database;
-  }
-
   static std::vector<frame::WindowClass> Windows(data::Database& db) {
     return {
         {std::string(agreement::kWindowName),
