@@ -38,6 +38,7 @@
 
 #include "qt/engine_stopped.h"
 #include "qt/local_file_confinement.h"
+#include "qt/notification_gate.h"
 #include "qt/page_confinement.h"
 #include "qt/shown_address.h"
 #include "qt/web_browser_handoff.h"
@@ -166,10 +167,12 @@ class GuardedPage : public QWebEnginePage {
       : QWebEnginePage(quorvane::qt::WebProfile(kind), parent),
         kind_(kind),
         notify_(std::move(notify)) {
-    // Camera, microphone, location, notifications, screen capture, pointer lock: no page
-    // gets them; the program has no way to ask the user.
+    // Camera, microphone, location, screen capture, pointer lock: no page gets them; the
+    // program has no way to ask the user. A chat page's notifications are the user's to allow
+    // (notification_gate.h); the banner's are denied too.
     connect(this, &QWebEnginePage::featurePermissionRequested, this,
             [this](const QUrl& origin, QWebEnginePage::Feature feature) {
+              if (kind_ == WebViewKind::kChat && feature == QWebEnginePage::Notifications) return;
               setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
             });
     connect(this, &QWebEnginePage::fileSystemAccessRequested, this,
@@ -381,6 +384,7 @@ extern "C" QWidget* quorvane_web_create_view(QWidget* parent, int kind) {
   } else {
     quorvane::qt::NeverZoom(view);
   }
+  if (view_kind == WebViewKind::kChat) quorvane::qt::AttachNotificationGate(view, page);
   return view;
 }
 

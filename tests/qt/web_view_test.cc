@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +43,55 @@ class WebViewTest : public QObject {
     QSignalSpy loaded(view, &QWebEngineView::loadFinished);
     view->setHtml(Page(script), kRemoteOrigin);
     QVERIFY(loaded.wait(30000));
+  }
+
+  static void LoadAt(QWebEngineView* view, const QUrl& origin, const QString& script) {
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    view->setHtml(Page(script), origin);
+    QVERIFY(loaded.wait(30000));
+  }
+
+  // Deletes every view and the profiles, as the program does at its end.
+  void NewRun(QWebEngineView* view) {
+    delete view;
+    delete view_;
+    view_ = nullptr;
+    quorvane::qt::ReleaseWebProfiles();
+  }
+
+  QWebEngineView* ChatView() {
+    auto* view = static_cast<QWebEngineView*>(
+        quorvane::qt::CreateWebView(window_.get(), quorvane::frame::WebViewRole::kBrowsing));
+    view->setGeometry(10, 30, 380, 260);
+    view->show();
+    return view;
+  }
+
+  // The bar that asks for `view`, or null: beside it, so that screen readers find it; there
+  // only while a question is open.
+  static QFrame* Bar(QWebEngineView* view) {
+    return view->parentWidget()->findChild<QFrame*>(QStringLiteral("quorvane-permission-bar"));
+  }
+  static bool BarShows(QWebEngineView* view) {
+    return Bar(view) != nullptr && Bar(view)->isVisible();
+  }
+
+  static QPushButton* Button(QWidget* bar, const QString& text) {
+    for (QPushButton* button : bar->findChildren<QPushButton*>()) {
+      if (button->text() == text) return button;
+    }
+    return nullptr;
+  }
+
+  // What `expression` gives in the page, as text.
+  static QString Script(QWebEngineView* view, const QString& expression) {
+    QString text;
+    bool done = false;
+    view->page()->runJavaScript("String(" + expression + ")", [&](const QVariant& v) {
+      text = v.toString();
+      done = true;
+    });
+    return QTest::qWaitFor([&] { return done; }, 20000) ? text : QString();
   }
 
   // The page's text, or a null text when it did not come in time.
@@ -111,6 +162,91 @@ class WebViewTest : public QObject {
     Load(script);
     QTRY_VERIFY_WITH_TIMEOUT(view_->title() == "denied" || view_->title() == "granted", 20000);
     QCOMPARE(view_->title(), QStringLiteral("denied"));
+  }
+
+  // A chat page that asks to show notifications is answered by the user in a bar in its view,
+  // not before; the answer is kept for the site, so that a page of a profile made anew (as in
+  // the next run) sees it without asking; other permissions of the chat view stay denied.
+  void chatViewAsksTheUserAndKeepsTheAnswer_data() {
+    QTest::addColumn<QString>("origin");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("allow") << "https://allow.quorvane.test:8443/"
+                           << "Allow"
+                           << "granted";
+    QTest::newRow("block") << "https://block.quorvane.test/"
+                           << "Block"
+                           << "denied";
+  }
+  void chatViewAsksTheUserAndKeepsTheAnswer() {
+    QFETCH(QString, origin);
+    QFETCH(QString, button);
+    QFETCH(QString, answer);
+    auto* view = ChatView();
+    LoadAt(view, QUrl(origin),
+           "document.title = 'asking';"
+           "Notification.requestPermission().then(p => { document.title = p; });"
+           "navigator.geolocation.getCurrentPosition("
+           "() => { document.body.dataset.location = 'granted'; },"
+           "() => { document.body.dataset.location = 'denied'; });");
+    QTRY_VERIFY_WITH_TIMEOUT(BarShows(view), 20000);
+    QPointer<QFrame> bar = Bar(view);
+    QVERIFY2(bar->findChild<QLabel*>()->accessibleName() ==
+                 QUrl(origin).toString(QUrl::RemovePath) + " wants to show notifications",
+             qPrintable(bar->findChild<QLabel*>()->accessibleName()));
+    QCOMPARE(bar->geometry().topLeft(), view->geometry().topLeft());
+    QCOMPARE(bar->width(), view->width());
+    // The page makes room for it: nothing of the page is under the bar.
+    QTRY_COMPARE_WITH_TIMEOUT(Script(view, "window.innerHeight"),
+                              QString::number(view->height() - bar->height()), 20000);
+    // Nothing is answered for the user meanwhile.
+    QTest::qWait(300);
+    QCOMPARE(view->title(), QStringLiteral("asking"));
+    QTRY_COMPARE_WITH_TIMEOUT(Script(view, "document.body.dataset.location"),
+                              QStringLiteral("denied"), 20000);
+    QPushButton* press = Button(bar, button);
+    QVERIFY(press != nullptr && press->focusPolicy() & Qt::TabFocus);
+    QTest::mouseClick(press, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(view->title(), answer, 20000);
+    // Gone with the question.
+    QTRY_VERIFY(bar.isNull());
+    QTRY_COMPARE_WITH_TIMEOUT(Script(view, "window.innerHeight"), QString::number(view->height()),
+                              20000);
+
+    // As in the next run: the profile made anew, the answer read back from the file.
+    NewRun(view);
+    view = ChatView();
+    LoadAt(view, QUrl(origin),
+           "document.title = Notification.permission;"
+           "Notification.requestPermission().then(p => { document.title += ':' + p; });");
+    QTRY_COMPARE_WITH_TIMEOUT(view->title(), answer + ":" + answer, 20000);
+    QVERIFY(!BarShows(view));
+  }
+
+  // A local page is no site the user could allow: denied, no bar.
+  void localPageIsNotAsked() {
+    auto* view = ChatView();
+    LoadAt(view, QUrl("file:///nowhere/room.html"),
+           "document.title = 'asking';"
+           "Notification.requestPermission().then(p => { document.title = p; });");
+    QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("denied"), 20000);
+    QVERIFY(!BarShows(view));
+  }
+
+  // No answer is "not now": the bar goes with the site's page, and the site is asked again.
+  void unansweredQuestionGoesWithThePage() {
+    auto* view = ChatView();
+    const QUrl origin("https://later.quorvane.test/");
+    LoadAt(view, origin, "Notification.requestPermission();");
+    QTRY_VERIFY_WITH_TIMEOUT(BarShows(view), 20000);
+    LoadAt(view, QUrl("https://elsewhere.quorvane.test/"), "");
+    QTRY_VERIFY_WITH_TIMEOUT(!BarShows(view), 20000);
+    NewRun(view);
+    view = ChatView();
+    LoadAt(view, origin,
+           "document.title = Notification.permission; Notification.requestPermission();");
+    QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("default"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(BarShows(view), 20000);
   }
 
   void dialogsWaitForNoOne_data() {
