@@ -40,7 +40,7 @@ start_program
 agreement=$(agreement_window) || exit 1
 sleep 1
 import -window root "$out/agreement.png" || fail "no screenshot of the agreement window"
-xdotool mousemove --window "$agreement" "$(centre 5760 1815)" "$(centre 9840 855)" click 1
+click_agree "$agreement"
 main=$(find_window 60 'Quorvane - Version 1\.0') || fail "the main window did not appear"
 
 # The room list (left 0, top 1320, width 9615, height 315 twips) opens a window of its own;

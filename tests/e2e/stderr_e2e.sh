@@ -21,7 +21,7 @@ unset QT_LOGGING_RULES QT_LOGGING_CONF
 start_program
 agreement=$(agreement_window) || exit 1
 wait_for_warm_engine 60
-xdotool mousemove --window "$agreement" "$(centre 8400 1695)" "$(centre 9840 855)" click 1
+click_disagree "$agreement"
 wait_for_exit 30 || fail "the program did not end on I DISAGREE"
 [ "$status" = 0 ] || fail "exit status $status after I DISAGREE"
 

@@ -114,18 +114,25 @@ class TestClock : public jet::WaitClock {
   std::function<void()> release_;
 };
 
-// The two writes the tool's accept and create make, with their own lock waits (the defaults).
+// The writes that wait for a lock, with their own lock waits (the defaults): the program's
+// I AGREE, the tool's accept and the tool's create.
 TEST_F(LockTest, TheCommandTimeOutBoundsTheWaitForAnotherProgramsLock) {
   const std::vector<jet::TableSpec> replacement = testing::TessalyTables({.ads = {}});
   const struct {
     const char* write;
     std::function<jet::Status(jet::Env&)> run;
   } kWrites[] = {
-      {"accept",
+      {"I AGREE",
        [&](jet::Env& env) {
          jet::Table snapshot;
          if (jet::Status s = jet::ReadTable(path_, "CKSUM", &snapshot, env); !s.ok()) return s;
          return jet::WriteBoolean(path_, &snapshot, 0, "ReadUser", true, env);
+       }},
+      {"accept",
+       [&](jet::Env& env) {
+         jet::Table table;
+         if (jet::Status s = jet::ReadTable(path_, "CKSUM", &table, env); !s.ok()) return s;
+         return jet::StoreBoolean(path_, &table, 0, "ReadUser", true, env);
        }},
       {"create", [&](jet::Env& env) { return jet::CreateDatabase(path_, replacement, env); }},
   };
