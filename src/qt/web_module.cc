@@ -181,7 +181,7 @@ class GuardedPage : public QWebEnginePage {
             [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
     connect(this, &QWebEnginePage::fullScreenRequested, this,
             [](QWebEngineFullScreenRequest request) { request.reject(); });
-    quorvane::qt::ApplyPageSettings(*settings(), kind);
+    quorvane::qt::ApplyPageSettings(*settings());
     quorvane::qt::ConfinePage(this, kind);
 
     connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {

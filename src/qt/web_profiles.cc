@@ -90,7 +90,7 @@ void ReleaseWebProfiles() {
   ReleaseChatStorage();
 }
 
-void ApplyPageSettings(QWebEngineSettings& s, WebViewKind /*kind*/) {
+void ApplyPageSettings(QWebEngineSettings& s) {
   s.setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
   s.setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
   s.setAttribute(QWebEngineSettings::JavascriptCanPaste, false);

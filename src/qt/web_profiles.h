@@ -30,7 +30,7 @@ QString WebStorageFolder(WebViewKind kind);
 // of theirs is left. A later WebProfile creates them anew.
 void ReleaseWebProfiles();
 
-// The settings of every page of `kind`.
-void ApplyPageSettings(QWebEngineSettings& settings, WebViewKind kind);
+// The settings of every page, of either kind.
+void ApplyPageSettings(QWebEngineSettings& settings);
 
 }  // namespace quorvane::qt
