@@ -9,8 +9,9 @@
 #            of a folder below it, and nothing from the folder above (a style sheet, an image,
 #            a frame, a file read by script); and it reaches nothing on this machine's network
 #            by any way (fetch, XHR, WebSocket, EventSource, a beacon, an image, WebRTC over
-#            UDP and TCP, WebTransport, a worker, a form, a link): a TCP and a UDP listener on
-#            127.0.0.1 see nothing
+#            UDP and TCP, WebTransport, a worker, a form, a link; WebRTC from the empty first
+#            document of a frame made by script): a TCP and a UDP listener on 127.0.0.1 see
+#            nothing
 set -u
 
 case_name=$1
@@ -113,6 +114,22 @@ attempt(() => {
   pc.createOffer().then((offer) => pc.setLocalDescription(offer)).catch(() => {});
 });
 attempt(() => new WebTransport('https://$udp/transport').ready.catch(() => {}));
+// The same from the first, empty documents of frames made by script, which the engine gives
+// none of the program's scripts: reached through the element, by index, in a shadow tree.
+const offer = (w) => attempt(() => {
+  const pc = new w.RTCPeerConnection({ iceServers: [{ urls: 'stun:$udp' }] });
+  pc.createDataChannel('d');
+  pc.createOffer().then((o) => pc.setLocalDescription(o)).catch(() => {});
+});
+const blank = () => document.body.appendChild(document.createElement('iframe'));
+offer(blank().contentWindow);
+blank();
+offer(window[window.length - 1]);
+attempt(() => {
+  const shadow = document.body.appendChild(document.createElement('span')).attachShadow({ mode: 'open' });
+  shadow.innerHTML = '<iframe></iframe>';
+  offer(shadow.firstChild.contentWindow);
+});
 attempt(() => new Worker(URL.createObjectURL(new Blob(
   ["new WebSocket('ws://$tcp/worker-websocket'); new WebTransport('https://$udp/worker');"]))));
 setTimeout(() => {

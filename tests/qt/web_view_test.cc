@@ -337,8 +337,11 @@ class WebViewTest : public QObject {
         "  const results = [];"
         "  try { getSelection().selectAllChildren(document.body);"
         "        results.push(document.execCommand('copy')); } catch (e) { results.push('threw'); }"
-        "  const written = navigator.clipboard ? navigator.clipboard.writeText('from the ad')"
-        "                                      : Promise.reject();"
+        "  const frame = document.body.appendChild(document.createElement('iframe'));"
+        "  try { results.push(frame.contentDocument.execCommand('copy')); }"
+        "  catch (e) { results.push('threw'); }"
+        "  const clipboard = frame.contentWindow.navigator.clipboard || navigator.clipboard;"
+        "  const written = clipboard ? clipboard.writeText('from the ad') : Promise.reject();"
         "  written.then(() => results.push('written'), () => results.push('refused'))"
         "         .then(() => { document.title = 'clicked ' + results.join(' '); });"
         "};"
@@ -357,7 +360,7 @@ class WebViewTest : public QObject {
                               qPrintable(view_->title()), 20000);
     QTest::qWait(500);
     QCOMPARE(clipboard->text(), QStringLiteral("the user's own"));
-    QCOMPARE(view_->title(), QStringLiteral("clicked false refused"));
+    QCOMPARE(view_->title(), QStringLiteral("clicked false false refused"));
   }
 };
 
