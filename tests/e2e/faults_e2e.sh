@@ -156,7 +156,7 @@ case "$case_name" in
     grep -qF "another program holds a lock on $database" <<<"$said" ||
       fail "the report does not say that another program holds a lock on the database"
     grep -qF "not released within 30 s" <<<"$said" || fail "the report does not give the time-out"
-    xdotool windowactivate --sync "$report" key Return 2>/dev/null || xdotool key Return
+    timeout 10 xdotool windowactivate --sync "$report" key Return 2>/dev/null || xdotool key Return
     wait_for_exit 30 || fail "the program did not end after the error report"
     [ "$status" = 1 ] || fail "exit status $status after the run-time error"
     [ "$(sha1sum <"$database")" = "$before" ] || fail "the database changed"
@@ -261,12 +261,18 @@ JSON
       local agreement
       start_program
       mv "$work/program.log" "$work/program-$1.log" 2>/dev/null
-      agreement=$(xdotool search --sync --onlyvisible --name '^Quorvane - Version 1\.0 - User Agreement$' 2>/dev/null | grep -vxF -f <(echo "${seen_windows:--}") | head -n 1)
+      for _ in $(seq 300); do
+        agreement=$(xdotool search --onlyvisible --name '^Quorvane - Version 1\.0 - User Agreement$' 2>/dev/null | grep -vxF -f <(echo "${seen_windows:--}") | head -n 1)
+        [ -n "$agreement" ] && break
+        kill -0 "$pid" 2>/dev/null || fail "copy $1 ended before its agreement window showed"
+        sleep 0.2
+      done
       [ -n "$agreement" ] || fail "no agreement window of copy $1"
       click_agree "$agreement"
       for _ in $(seq 300); do
         main=$(xdotool search --onlyvisible --name '^Quorvane - Version 1\.0$' 2>/dev/null | grep -vxF -f <(echo "${seen_windows:--}") | head -n 1)
         [ -n "$main" ] && break
+        kill -0 "$pid" 2>/dev/null || fail "copy $1 ended before its main window showed"
         sleep 0.2
       done
       [ -n "$main" ] || fail "no main window of copy $1"
