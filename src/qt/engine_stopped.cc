@@ -2,10 +2,14 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QMetaMethod>
+#include <QMetaObject>
 #include <QPalette>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
 namespace quorvane::qt {
 namespace {
@@ -21,12 +25,36 @@ QString OneLineAddress(QString text) {
 
 }  // namespace
 
-EngineStoppedGuard::EngineStoppedGuard(QWebEnginePage* page) : QObject(page), page_(page) {
+EngineStoppedGuard::EngineStoppedGuard(QWebEnginePage* page, std::function<QString()> address,
+                                       std::function<void(int status)> ended)
+    : QObject(page), page_(page), address_(std::move(address)), ended_(std::move(ended)) {
   connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
     if (!ok) return;
     said_ = false;
     HideNotice();
   });
+  // As QSignalSpy does: the signal calls this object's first method past QObject's own, which
+  // qt_metacall below takes.
+  const QMetaObject* meta = page->metaObject();
+  for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+    if (meta->method(i).name() == "renderProcessTerminated") {
+      QMetaObject::connect(page, i, this, QObject::staticMetaObject.methodCount(),
+                           Qt::DirectConnection);
+      break;
+    }
+  }
+}
+
+int EngineStoppedGuard::qt_metacall(QMetaObject::Call call, int id, void** arguments) {
+  id = QObject::qt_metacall(call, id, arguments);
+  if (id < 0 || call != QMetaObject::InvokeMetaMethod) return id;
+  if (id == 0) {
+    // The status's bytes, as the int the enum is stored in.
+    int status = 0;
+    std::memcpy(&status, arguments[1], sizeof status);
+    Ended(status);
+  }
+  return -1;
 }
 
 QString EngineStoppedGuard::NoticeText() {
@@ -34,15 +62,16 @@ QString EngineStoppedGuard::NoticeText() {
       "The web page could not be shown: the web engine stopped. Restart Quorvane.");
 }
 
-bool EngineStoppedGuard::CouldNotStart(int termination_status, const QString& address) {
+void EngineStoppedGuard::Ended(int status) {
   // The engine gives the four it knows; a launch that failed (no zygote to fork the process)
   // has none of them.
-  switch (termination_status) {
+  switch (status) {
     case QWebEnginePage::NormalTerminationStatus:
     case QWebEnginePage::AbnormalTerminationStatus:
     case QWebEnginePage::CrashedTerminationStatus:
     case QWebEnginePage::KilledTerminationStatus:
-      return false;
+      if (ended_) ended_(status);
+      return;
     default:
       break;
   }
@@ -51,10 +80,9 @@ bool EngineStoppedGuard::CouldNotStart(int termination_status, const QString& ad
     std::fprintf(stderr,
                  "quorvane: a web view could not show %s: the web engine stopped; restart "
                  "Quorvane\n",
-                 qPrintable(OneLineAddress(address)));
+                 qPrintable(OneLineAddress(address_ ? address_() : QString())));
   }
   ShowNotice();
-  return true;
 }
 
 void EngineStoppedGuard::ShowNotice() {

@@ -7,36 +7,43 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 class QWebEnginePage;
 
 namespace quorvane::qt {
 
-// Watches one page: an end of its process that the engine reports as none of a process's
-// usual ends (normal, abnormal, crashed, killed) is a process that could not start at all. The
-// page's view then shows one notice drawn by the program itself, no web page, and the engine is
-// not asked again until the program's next Navigate (one attempt per call); the first such end
-// is said once on stderr. The notice goes when a page of the view loads again.
+// Watches one page's process: an end that the engine reports as none of a process's usual ends
+// (normal, abnormal, crashed, killed) is a process that could not start at all. The page's view
+// then shows one notice drawn by the program itself, no web page, and the engine is not asked
+// again until the program's next Navigate (one attempt per call); the first such end is said
+// once on stderr, with the address the program last handed the view. The notice goes when a
+// page of the view loads again. Every other end is passed on.
 class EngineStoppedGuard : public QObject {
  public:
-  explicit EngineStoppedGuard(QWebEnginePage* page);
-
-  // Called for each end of the page's process, with the engine's termination status and the
-  // address the program last handed the view. True when the process could not start: the
-  // notice shows, and the caller must load nothing again by itself.
-  bool CouldNotStart(int termination_status, const QString& address);
+  // A child of `page`. `address` gives the address the program last handed the view; `ended`
+  // gets the engine's status of every end of a process that did start.
+  EngineStoppedGuard(QWebEnginePage* page, std::function<QString()> address,
+                     std::function<void(int status)> ended);
 
   // The notice, as it reads.
   static QString NoticeText();
+
+  // Hears the page's renderProcessTerminated without a connection of Qt's typed kind, which
+  // would read the engine's status as the enum that a failed launch lies outside of.
+  int qt_metacall(QMetaObject::Call call, int id, void** arguments) override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void Ended(int status);
   void ShowNotice();
   void HideNotice();
 
   QWebEnginePage* const page_;
+  const std::function<QString()> address_;
+  const std::function<void(int status)> ended_;
   bool said_ = false;        // the notice was said on stderr since a page last loaded
   QPointer<QLabel> notice_;  // a child of the page's view once shown
 };

@@ -187,14 +187,16 @@ class GuardedPage : public QWebEnginePage {
     connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
       if (local_page_.isEmpty() && IsWebScheme(url.scheme())) address_ = url;
     });
-    connect(this, &QWebEnginePage::renderProcessTerminated, this,
-            [this](RenderProcessTerminationStatus status, int) {
-              if (stopped_->CouldNotStart(status, Handed())) return;
-              if (status == NormalTerminationStatus) return;
-              // Not from inside the engine's own notification.
-              QMetaObject::invokeMethod(
-                  this, [this] { Recover(); }, Qt::QueuedConnection);
-            });
+    // The guard hears every end of the page's process first; it passes on the ends of a
+    // process that did start.
+    new quorvane::qt::EngineStoppedGuard(
+        this, [this] { return Handed(); },
+        [this](int status) {
+          if (status == NormalTerminationStatus) return;
+          // Not from inside the engine's own notification.
+          QMetaObject::invokeMethod(
+              this, [this] { Recover(); }, Qt::QueuedConnection);
+        });
   }
 
   WebViewKind kind() const { return kind_; }
@@ -312,7 +314,6 @@ class GuardedPage : public QWebEnginePage {
   QString local_page_;  // the local page on show instead, if any
   QElapsedTimer recovered_;
   QString handed_;  // the address the program last handed over, as it came
-  quorvane::qt::EngineStoppedGuard* const stopped_ = new quorvane::qt::EngineStoppedGuard(this);
 };
 
 // The kinds of view the main window has, in the order their pages are made ahead of them: the

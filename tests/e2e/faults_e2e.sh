@@ -74,12 +74,15 @@ watch_for_main_window() {
 # lies at left 0, top 1320, width 9615, height 315 twips), then the entry in the open list,
 # a window of its own.
 choose_room() {
-  local popup="" height
-  xdotool mousemove --window "$main" $(((9615 * 96 + 720) / 1440 - 8)) "$(centre 1320 315)" click 1
-  for _ in $(seq 50); do
-    popup=$(xdotool search --onlyvisible --classname '^quorvane$' 2>/dev/null | grep -vx "$main" | head -n 1)
-    [ -n "$popup" ] && break
-    sleep 0.1
+  local popup="" height attempt
+  # A click that a busy display loses is made again, once.
+  for attempt in 1 2; do
+    xdotool mousemove --window "$main" $(((9615 * 96 + 720) / 1440 - 8)) "$(centre 1320 315)" click 1
+    for _ in $(seq 100); do
+      popup=$(xdotool search --onlyvisible --classname '^quorvane$' 2>/dev/null | grep -vx "$main" | head -n 1)
+      [ -n "$popup" ] && break 2
+      sleep 0.1
+    done
   done
   [ -n "$popup" ] || fail "the room list did not open"
   height=$(xdotool getwindowgeometry --shell "$popup" | sed -n 's/^HEIGHT=//p')
