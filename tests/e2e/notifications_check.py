@@ -322,7 +322,6 @@ def run1(run):
 
 
 def run2(run):
-    calls_before = len(notify_calls(run.notify_log))
     run.main_window()
     run.choose(0, LOBBY, "granted")
     before = run.ask(LOBBY)
@@ -334,23 +333,30 @@ def run2(run):
     run.no_bar(HARBOUR)
     print("PASS the answers kept between runs: granted and denied, no bar")
 
-    # No notification service on the bus any more.
-    os.kill(run.service_pid, signal.SIGTERM)
+    # A service that takes the calls and never answers (stopped), then none at all: nothing
+    # holds the program up, and no window of its own opens.
+    def goes_on(what, title):
+        run.choose(0, LOBBY, "granted")
+        before = len(reports(run.log, LOBBY))
+        started = time.monotonic()
+        run.say(title, what)
+        wait_for("the page's notification made", 10,
+                 lambda: "made" in reports(run.log, LOBBY)[before:])
+        run.choose(1, HARBOUR, "denied")
+        took = time.monotonic() - started
+        windows = [w.name for w in children(application(run.pid)) if showing(w)]
+        check(windows == [MAIN_CAPTION], f"the program shows {windows}")
+        print(f"PASS {what}: nothing holds up (the next room in {took:.1f} s), no window opens")
+
+    os.kill(run.service_pid, signal.SIGSTOP)
+    goes_on("a notification service that never answers", "Nobody answers")
+    os.kill(run.service_pid, signal.SIGKILL)
     wait_for("the service gone", 10, lambda: not os.path.exists(f"/proc/{run.service_pid}")
              or open(f"/proc/{run.service_pid}/stat").read().split()[2] == "Z")
-    run.choose(0, LOBBY, "granted")
-    started = time.monotonic()
-    run.say("Nobody to show this", "no service")
-    wait_for("the page's notification made", 10, lambda: "made" in reports(run.log, LOBBY))
-    # The program goes on at once: another room loads, and no window of its own opens.
-    run.choose(1, HARBOUR, "denied")
-    took = time.monotonic() - started
-    windows = [w.name for w in children(application(run.pid)) if showing(w)]
-    check(windows == [MAIN_CAPTION], f"the program shows {windows}")
+    calls_before = len(notify_calls(run.notify_log))
+    goes_on("no notification service", "Nobody to show this")
     late = notify_calls(run.notify_log)[calls_before:]
     check(not late, f"calls reached the stopped service: {late}")
-    print(f"PASS no notification service: nothing holds up (next room in {took:.1f} s), "
-          "no window opens")
 
 
 def port_of(run):

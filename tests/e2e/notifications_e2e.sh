@@ -10,8 +10,9 @@
 #          its title and body as Quorvane's, the main window demands attention; clicking it
 #          raises the main window, which then no longer demands attention; another room asks,
 #          Block: "denied", and its notification reaches no one
-#   run 2  both rooms find their answers with no bar; with no notification service on the bus,
-#          a notification holds nothing up and no window opens
+#   run 2  both rooms find their answers with no bar; with a notification service that never
+#          answers, then with none on the bus, a notification holds nothing up and no window
+#          opens
 #   notifications_e2e.sh QUORVANE QUORVANE_DB INSTRUCTIONS_HOST [SCREENSHOT]
 # With SCREENSHOT, a PNG of the main window with the bar on show is written there.
 set -u
@@ -35,7 +36,8 @@ bus_mark="quorvane-e2e-bus-$$-$RANDOM"
 bus_processes() { processes_with "QUORVANE_E2E_BUS_MARK=$bus_mark"; }
 end_bus() {
   local p
-  for p in $(bus_processes); do kill "$p" 2>/dev/null; done
+  # A service the checks stopped (SIGSTOP) ends only once it runs again.
+  for p in $(bus_processes); do kill -CONT "$p" 2>/dev/null; kill "$p" 2>/dev/null; done
   for _ in $(seq 50); do [ -z "$(bus_processes)" ] && return 0; sleep 0.1; done
   return 1
 }
