@@ -15,7 +15,8 @@
 #                  own notice, and the room list and the close still work
 #   second-copy    two copies with the same home, both in a room that keeps a key in local
 #                  storage: the second says that another copy has the storage; a third run
-#                  sees the first copy's key; nothing of the engine's outside its two folders
+#                  sees the first copy's key; the lock of a copy killed is taken over by the
+#                  next; nothing of the engine's outside its two folders
 #   read-only      the data folder bind-mounted read-only, the database accepted already:
 #                  I AGREE opens the main window (needs root to mount; skipped visibly
 #                  otherwise, never under CI=true)
@@ -311,6 +312,17 @@ JSON
     keys=$(sed -n 's|^signals.quorvane.test /keys?||p' "$work/requests" | head -n 1)
     echo "keys the third run found: $keys"
     [[ ",$keys," == *,key-first,* ]] || fail "the first copy's key was lost: $keys"
+    close_main_window
+    # A copy that is killed leaves its lock behind; the next one takes it over.
+    open_main_window
+    kill -KILL "$pid"
+    wait "$pid" 2>/dev/null
+    pid=""
+    for p in $(marked_processes); do kill -KILL "$p" 2>/dev/null; done
+    [ -e "$XDG_DATA_HOME/quorvane/web/quorvane.lock" ] || fail "the killed copy left no lock"
+    open_main_window
+    ! grep -q 'in use by another running copy' "$work/program.log" ||
+      fail "the lock of the killed copy was not taken over: $(grep '^quorvane:' "$work/program.log")"
     close_main_window
     # Everything the web engine kept lies in the two folders the README names.
     outside=$(cd "$work" && find data cache -mindepth 1 | grep -vE '^data/quorvane$|^data/quorvane/Tessaly\.mdb$|^(data|cache)/quorvane/web(/|$)|^cache/quorvane$|^cache/mesa_shader_cache(/|$)' || true)
