@@ -195,7 +195,8 @@ class Run:
 
     def ask(self, host):
         before = len(reports(self.log, host))
-        button = wait_for(f"{host}'s Ask button", 30, lambda: page_button(self.win, "Ask"))
+        button = wait_for(f"{host}'s button that asks", 30,
+                          lambda: page_button(self.win, "Turn on notifications"))
         # A click of the mouse, as a user's: the page asks on it.
         box = button.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         subprocess.run(["xdotool", "mousemove", "--sync", str(box.x + box.width // 2),
@@ -250,7 +251,7 @@ def run1(run):
         pump(0.5)
         subprocess.run(["import", "-window", run.main_id, os.environ["QUORVANE_BAR_SCREENSHOT"]],
                        check=True, timeout=60)
-    # From the page's Ask button, which the click left focused, Tab goes on to Allow.
+    # From the page's button, which the click left focused, Tab goes on to Allow.
     subprocess.run(["xdotool", "key", "--clearmodifiers", "Tab"], check=True, timeout=20)
     wait_for("Allow focused after Tab from the page", 10,
              lambda: allow[0].getState().contains(pyatspi.STATE_FOCUSED))
