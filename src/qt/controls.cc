@@ -126,8 +126,13 @@ ComboList::ComboList(QWidget* parent, std::function<void(Part)> on_click,
   QObject::disconnect(lineEdit(), &QLineEdit::editingFinished, nullptr, nullptr);
   lineEdit()->installEventFilter(this);
   // `activated` comes for a user's choice only (mouse or keyboard in the open list), never
-  // for a change made by the program.
+  // for a change made by the program. One opening of the list makes one choice: while a
+  // screen reader runs, Qt's bridge to it holds each key back and delivers it again once the
+  // screen reader has let it pass, and the open list acts on Enter in the shortcut check that
+  // both deliveries make, so Enter would report its choice twice.
   connect(this, &QComboBox::activated, this, [this](int index) {
+    if (!open_for_a_choice_) return;
+    open_for_a_choice_ = false;
     if (on_chosen_) on_chosen_(index);
     if (on_click_) on_click_(Part::kEntries);
   });
@@ -155,6 +160,7 @@ ComboList::ComboList(QWidget* parent, std::function<void(Part)> on_click,
 }
 
 void ComboList::showPopup() {
+  open_for_a_choice_ = true;
   own_selection_change_ = true;
   QComboBox::showPopup();
   own_selection_change_ = false;

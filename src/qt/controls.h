@@ -105,6 +105,8 @@ class ComboList : public QComboBox {
   // Counts the view's current-entry changes: the user's moves in the open list make one, an
   // assistive technology's selection none.
   unsigned current_changes_ = 0;
+  // Whether the open list may still report a choice: set as it opens, cleared by the choice.
+  bool open_for_a_choice_ = false;
 };
 
 }  // namespace quorvane::qt

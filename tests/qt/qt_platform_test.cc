@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -667,6 +668,35 @@ class QtPlatformTest : public QObject {
     QTRY_COMPARE(Events(sink_), QStringList({QString("ListChosen Tessaly/ChatSelecter %1").arg(row),
                                              "Click Tessaly/ChatSelecter 2"}));
     QCOMPARE(list->currentText(), list->itemText(row));
+  }
+
+  // While a screen reader runs, Qt's bridge to it delivers each key a second time once the
+  // screen reader has let it pass, and with it the shortcut check the open list chooses in:
+  // Enter still makes one choice.
+  void enterDeliveredAgainForAScreenReaderChoosesOnce() {
+    QVERIFY(ShowMain() != nullptr);
+    auto* list = ControlOf<QComboBox>("Tessaly", "ChatSelecter");
+    QVERIFY(platform_->SetListEntries("Tessaly", "ChatSelecter", {"Lobby", "Garden", "Attic"}));
+    list->setFocus();
+    QTRY_VERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Down);
+    QAbstractItemView* view = list->view();
+    QTRY_VERIFY(view->isVisible());
+    QTest::keyClick(view, Qt::Key_Down);
+    const int row = view->currentIndex().row();
+    QVERIFY(row >= 0);
+    QKeyEvent first(QEvent::ShortcutOverride, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &first);
+    QKeyEvent again(QEvent::ShortcutOverride, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &again);
+    QTest::qWait(50);
+    QCOMPARE(Events(sink_), QStringList({QString("ListChosen Tessaly/ChatSelecter %1").arg(row),
+                                         "Click Tessaly/ChatSelecter 2"}));
+    // The next opening makes its own choice.
+    QTest::keyClick(list, Qt::Key_Down);
+    QTRY_VERIFY(view->isVisible());
+    QTest::keyClick(view, Qt::Key_Return);
+    QTRY_COMPARE(Events(sink_).size(), 4);
   }
 
   void typedTextThatMatchesAnEntryChoosesNothing() {
