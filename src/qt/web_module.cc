@@ -37,6 +37,7 @@
 #include <utility>
 
 #include "qt/engine_stopped.h"
+#include "qt/load_announcer.h"
 #include "qt/local_file_confinement.h"
 #include "qt/notification_gate.h"
 #include "qt/page_confinement.h"
@@ -386,6 +387,7 @@ extern "C" QWidget* quorvane_web_create_view(QWidget* parent, int kind) {
     quorvane::qt::NeverZoom(view);
   }
   if (view_kind == WebViewKind::kChat) quorvane::qt::AttachNotificationGate(view, page);
+  if (view_kind == WebViewKind::kChat) quorvane::qt::AnnounceLoads(view);
   return view;
 }
 

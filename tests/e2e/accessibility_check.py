@@ -155,7 +155,8 @@ def unseen_apart_from(win, seen):
     """Every child of the window but those named in `seen` is neither showing nor focusable and
     has no parts a screen reader could walk into."""
     for c in children(win):
-        if c.name in seen:
+        # The chat view's announcement of a page loaded is for the screen reader alone.
+        if c.name in seen or c.getRoleName() == "notification":
             continue
         s = states(c)
         check(not s["showing"] and not s["focusable"] and c.childCount == 0,

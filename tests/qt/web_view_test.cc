@@ -3,8 +3,10 @@
 // wait for no one; an address no web page has is not loaded, and the view says so.
 #include "qt/web_view.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QEvent>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -28,6 +30,16 @@ QString Page(const QString& script) {
          "target=_blank>link</a><script>" +
          script + "</script></body></html>";
 }
+
+// Counts the times a widget is shown.
+struct ShowCounter : QObject {
+  explicit ShowCounter(QWidget* widget) { widget->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show) ++count;
+    return false;
+  }
+  int count = 0;
+};
 
 }  // namespace
 
@@ -361,6 +373,67 @@ class WebViewTest : public QObject {
     QTest::qWait(500);
     QCOMPARE(clipboard->text(), QStringLiteral("the user's own"));
     QCOMPARE(view_->title(), QStringLiteral("clicked false false refused"));
+  }
+
+  // The chat view tells a screen reader of each load that finishes: a notification, shown
+  // once per load, named with what is said; the banner says nothing.
+  void loadsInTheChatViewAreAnnouncedOnce_data() {
+    QTest::addColumn<QString>("file");  // in a temporary folder, or an address as it stands
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("said");  // %1: the file's address
+    QTest::newRow("title") << "room.html"
+                           << "<title> Reading\n Garden </title><h1>Hi</h1>"
+                           << "Reading Garden loaded";
+    QTest::newRow("no title") << "untitled.html"
+                              << "<h1>Hi</h1>"
+                              << "%1 loaded";
+    QTest::newRow("title like a path") << "path.html"
+                                       << "<title>/path.html</title>"
+                                       << "/path.html loaded";
+    QTest::newRow("refused address") << "javascript:void(0)"
+                                     << ""
+                                     << "This address is not loaded";
+  }
+  void loadsInTheChatViewAreAnnouncedOnce() {
+    QFETCH(QString, file);
+    QFETCH(QString, html);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    QString address = file;
+    if (!html.isEmpty()) {
+      QFile page(dir.filePath(file));
+      QVERIFY(page.open(QIODevice::WriteOnly));
+      page.write(html.toUtf8());
+      page.close();
+      address = QUrl::fromLocalFile(page.fileName()).toString();
+    }
+    auto* chat = static_cast<QWebEngineView*>(
+        quorvane::qt::CreateWebView(window_.get(), quorvane::frame::WebViewRole::kBrowsing));
+    chat->setGeometry(0, 0, 400, 300);
+    chat->show();
+    auto* announcer = window_->findChild<QWidget*>(QStringLiteral("quorvane-load-announcer"));
+    QVERIFY(announcer != nullptr);
+    QVERIFY(window_->findChildren<QWidget*>(QStringLiteral("quorvane-load-announcer")).size() == 1);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(announcer);
+    QVERIFY(accessible != nullptr);
+    QCOMPARE(accessible->role(), QAccessible::Notification);
+    ShowCounter shows(announcer);
+
+    for (int load = 1; load <= 2; ++load) {
+      // The same address again (the room on show chosen again) is said again.
+      QSignalSpy loaded(chat, &QWebEngineView::loadFinished);
+      quorvane::qt::NavigateWebView(chat, address);
+      QVERIFY(loaded.wait(30000));
+      QTRY_COMPARE(shows.count, load);
+      QCOMPARE(accessible->text(QAccessible::Name), QString(said).replace("%1", address));
+      QVERIFY(announcer->isVisible());
+      QVERIFY(announcer->width() <= 1 && announcer->height() <= 1);
+      QTest::qWait(200);
+      QCOMPARE(shows.count, load);
+    }
+  }
+  void bannerLoadsAreNotAnnounced() {
+    QVERIFY(window_->findChild<QWidget*>(QStringLiteral("quorvane-load-announcer")) == nullptr);
   }
 };
 
