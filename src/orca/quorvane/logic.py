@@ -11,11 +11,10 @@ def view_announcement(view_name, title):
     return ", ".join(part for part in (view_name, title) if part)
 
 
-def is_textless_unit(name, child_roles):
-    """Whether an object without text, named `name`, with children of `child_roles` (role
-    numbers), is read as one: named, and its children (if any) only labels."""
-    import pyatspi  # noqa: only for the role's number
-    return bool(name) and all(role == pyatspi.ROLE_LABEL for role in child_roles)
+def is_textless_unit(name, child_roles, label_role):
+    """Whether an object without text, named `name`, with children of `child_roles`, is read
+    as one: named, and its children (if any) only labels (`label_role`)."""
+    return bool(name) and all(role == label_role for role in child_roles)
 
 
 def pair_with_voices(utterances, is_voice, default_voice):

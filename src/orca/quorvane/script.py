@@ -62,7 +62,7 @@ class Utilities(ChromiumUtilities):
             if self._hasText(obj) or obj.getState().contains(pyatspi.STATE_EDITABLE):
                 return False
             roles = [child.getRole() for child in _children(obj) if child is not None]
-            return logic.is_textless_unit(obj.name, roles)
+            return logic.is_textless_unit(obj.name, roles, pyatspi.ROLE_LABEL)
         except Exception:
             return False
 
@@ -91,6 +91,47 @@ class Utilities(ChromiumUtilities):
            and not self.isDocument(obj):
             return self.findFirstCaretContext(obj, 0)
         return super().searchForCaretContext(obj)
+
+    def setCaretContext(self, obj=None, offset=-1, documentFrame=None):
+        super().setCaretContext(obj, offset, documentFrame)
+        document = documentFrame or self.getDocumentForObject(obj)
+        view = self.viewOfDocument(document)
+        if view is not None:
+            self._script.currentView = view
+
+    def viewOfDocument(self, document):
+        """The view (a named filler) whose page document is, or None."""
+        try:
+            parent = document.parent if document is not None else None
+            if parent is not None and parent.getRole() == pyatspi.ROLE_FILLER and parent.name:
+                return parent
+        except Exception:
+            pass
+        return None
+
+    def repairContext(self):
+        """When the page that the locus of focus was in has gone (the banner's ad rotated, or
+        any page loaded anew: Qt sends nothing for it), the locus moves to the start of the
+        page the view shows now, so that browse mode goes on there. Whether it moved."""
+        obj = orca_state.locusOfFocus
+        view = self._script.currentView
+        if obj is None or view is None or not self.isZombie(obj) or self.isZombie(view):
+            return False
+        document = self.viewDocument(view)
+        if document is None:
+            return False
+        new, offset = self.findFirstCaretContext(document, 0)
+        if new is None:
+            new, offset = document, 0
+        _log("%s has gone: on in %s at %s" % (obj, document, new))
+        self.setCaretContext(new, offset, document)
+        orca.setLocusOfFocus(None, new, notifyScript=False)
+        return True
+
+    def inDocumentContent(self, obj=None):
+        if obj is None and self.repairContext():
+            obj = orca_state.locusOfFocus
+        return super().inDocumentContent(obj)
 
     def viewDocument(self, view):
         """The page a view (the banner, the chat view) shows, or None."""
@@ -175,6 +216,8 @@ class Script(ChromiumScript):
 
     def __init__(self, app):
         super().__init__(app)
+        # The view whose page the caret was last in.
+        self.currentView = None
         # When the focus last left an object in a page, and which page.
         self._leftPageObjectAt = (0.0, None)
 

@@ -1,0 +1,241 @@
+"""What Orca says to a blind user of the running program, read from the transcript that the
+test's speech-dispatcher writes (one line per utterance), the keys pressed with xdotool as a
+user presses them. Run by orca_e2e.sh once the program has started:
+    orca_transcript_check.py PROGRAM_PID TRANSCRIPT REQUEST_LOG
+
+1. The agreement window: its text is read, Say All reads it whole, Tab reaches I AGREE and
+   Enter presses it.
+2. The main window: the focus on the banner is said with the view's name and the ad's title.
+3. The banner's page in browse mode after its ad has rotated away: the arrow keys read the new
+   ad.
+4. The room list, reached from there by Shift+Tab as the README says; a room chosen with the
+   arrow keys and Enter is asked for once and its load is said once.
+5. Browse mode in the room's page: Shift+Tab from the list into the page, H reads its first
+   heading, Say All reads its messages in order; Shift+Tab on to its field switches to focus
+   mode, and what is typed there is sent by the page (the server sees it).
+6. 60 s of rotating ads: nothing is said.
+
+Every wait is bounded; a failure names what was awaited and what was said. Prints PASS lines.
+"""
+import os
+import re
+import subprocess
+import sys
+import time
+
+ROOM_REQUEST = "rooms.quorvane.test /garden.html"
+AD_LINES = {
+    "ad1.html": ["Spring sale", "Seeds at half price.", "See the seeds"],
+    "ad2.html": ["Summer tours", "Boats every hour.", "Book a boat"],
+}
+AD_TITLES = "Spring sale|Summer tours"
+
+
+class CheckFailed(Exception):
+    pass
+
+
+class Transcript:
+    def __init__(self, path):
+        self.path = path
+
+    def lines(self):
+        with open(self.path, encoding="utf-8", errors="replace") as f:
+            return [line.rstrip("\n") for line in f]
+
+    def mark(self):
+        return len(self.lines())
+
+    def since(self, mark):
+        return self.lines()[mark:]
+
+    def wait_for(self, pattern, since, timeout, what):
+        """The index (from `since`) of the first line after `since` that matches `pattern`."""
+        regex = re.compile(pattern)
+        deadline = time.monotonic() + timeout
+        while True:
+            said = self.since(since)
+            for i, line in enumerate(said):
+                if regex.search(line):
+                    return i
+            if time.monotonic() > deadline:
+                raise CheckFailed(f"{what}: nothing said matched {pattern!r} in {timeout} s; "
+                                  f"said: {said}")
+            time.sleep(0.1)
+
+
+def key(*names):
+    for name in names:
+        subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=True, timeout=20)
+        time.sleep(0.3)
+
+
+def press_until(transcript, name, pattern, presses, what):
+    """Presses `name` until what is said after a press matches `pattern`, at most `presses`
+    times; returns the number of presses. Each press waits for what it makes Orca say."""
+    regex = re.compile(pattern)
+    for press in range(1, presses + 1):
+        mark = transcript.mark()
+        key(name)
+        deadline = time.monotonic() + 3
+        quiet_since = None
+        while time.monotonic() < deadline:
+            said = transcript.since(mark)
+            if any(regex.search(line) for line in said):
+                return press
+            if said and quiet_since is None:
+                quiet_since = time.monotonic()
+            if quiet_since is not None and time.monotonic() - quiet_since > 0.7:
+                break
+            time.sleep(0.1)
+    raise CheckFailed(f"{what}: {presses} presses of {name} said nothing matching {pattern!r}; "
+                      f"said: {transcript.lines()[-12:]}")
+
+
+def type_text(text):
+    subprocess.run(["xdotool", "type", "--delay", "60", text], check=True, timeout=30)
+
+
+def requests(log, line=None, prefix=None):
+    with open(log, encoding="utf-8") as f:
+        entries = [entry.rstrip("\n") for entry in f]
+    if line is not None:
+        return sum(1 for entry in entries if entry == line)
+    return sum(1 for entry in entries if entry.startswith(prefix))
+
+
+def wait_until(what, timeout, probe):
+    deadline = time.monotonic() + timeout
+    while not probe():
+        if time.monotonic() > deadline:
+            raise CheckFailed(f"{what} (after {timeout} s)")
+        time.sleep(0.1)
+
+
+def in_order(said, wanted, what):
+    """Each of `wanted` in a line of `said`, in this order."""
+    at = 0
+    for text in wanted:
+        found = next((i for i in range(at, len(said)) if text in said[i]), None)
+        if found is None:
+            raise CheckFailed(f"{what}: {text!r} not said after {wanted[:wanted.index(text)]}; "
+                              f"said: {said}")
+        at = found + 1
+
+
+def main():
+    pid = int(sys.argv[1])
+    transcript = Transcript(sys.argv[2])
+    log = sys.argv[3]
+
+    # 1. The window's text is read as the focus lands on it; then Say All (keypad Plus).
+    start = 0
+    transcript.wait_for(r"User Agreement", start, 90, "the agreement window's title")
+    transcript.wait_for(r"User agreement", start, 30, "the agreement text's name")
+    time.sleep(1)
+    mark = transcript.mark()
+    key("KP_Add")
+    transcript.wait_for(r"The ads pay for them\.", mark, 30, "Say All in the agreement")
+    in_order(transcript.since(mark), ["Be kind in the rooms.", "The ads pay for them."],
+             "Say All in the agreement")
+    print("PASS the agreement read, and whole by Say All")
+    mark = transcript.mark()
+    key("Tab")
+    transcript.wait_for(r"^I AGREE push button", mark, 20, "Tab to I AGREE")
+    mark = transcript.mark()
+    key("Return")
+    print("PASS I AGREE reached by Tab and pressed with Enter")
+
+    # 2.
+    transcript.wait_for(r"^Quorvane - Version 1\.0\.?$", mark, 90, "the main window's title")
+    transcript.wait_for(rf"^Advertisement, ({AD_TITLES})$", mark, 60,
+                        "the focus on the banner at the start")
+    print("PASS the main window's focus said: the banner's name and its ad's title")
+
+    # 3. Browse mode in the banner's page goes on after its ad has rotated away: the arrow
+    # keys read the new ad.
+    before = requests(log, prefix="ads.quorvane.test ")
+    wait_until("the next ad", 20, lambda: requests(log, prefix="ads.quorvane.test ") > before)
+    time.sleep(2)
+    with open(log, encoding="utf-8") as f:
+        shown = [entry.split("/")[-1] for entry in f.read().split("\n")
+                 if entry.startswith("ads.quorvane.test ")][-1]
+    mark = transcript.mark()
+    key("Down")
+    transcript.wait_for("|".join(re.escape(line) for line in AD_LINES[shown]), mark, 10,
+                        f"Down in the banner after it rotated to {shown}")
+    print(f"PASS browse mode goes on in the banner's new ad ({shown})")
+
+    # 4. Shift+Tab goes back through the pages' links to the room list.
+    presses = press_until(transcript, "shift+Tab", r"^Chat room list editable combo box", 6,
+                          "Shift+Tab from the banner to the room list")
+    print(f"PASS the room list reached from the banner by Shift+Tab, {presses} presses")
+    mark = transcript.mark()
+    key("Down")
+    transcript.wait_for(r"^List with 2 items", mark, 10, "Down opening the room list")
+    mark = transcript.mark()
+    key("Down")
+    transcript.wait_for(r"^Reading Garden\.?$", mark, 10, "Down to the second room")
+    mark = transcript.mark()
+    key("Return")
+    transcript.wait_for(r"Reading Garden chat loaded", mark, 30, "the room's load")
+    wait_until("the room's page asked for", 10, lambda: requests(log, ROOM_REQUEST) == 1)
+    time.sleep(3)
+    count = requests(log, ROOM_REQUEST)
+    if count != 1:
+        raise CheckFailed(f"the room's page was asked for {count} times, not once")
+    said = [line for line in transcript.since(mark) if "Reading Garden chat loaded" in line]
+    if len(said) != 1:
+        raise CheckFailed(f"the room's load was said {len(said)} times: {said}")
+    print("PASS the room chosen with Enter: asked for once, its load said once")
+
+    # 5.
+    mark = transcript.mark()
+    key("shift+Tab")
+    transcript.wait_for(r"^Room rules link", mark, 10, "Shift+Tab from the list into the page")
+    mark = transcript.mark()
+    key("h")
+    transcript.wait_for(r"^Reading Garden heading", mark, 10, "H to the first heading")
+    print("PASS H reads the room's first heading")
+    mark = transcript.mark()
+    key("KP_Add")
+    transcript.wait_for(r"Cleo: See you at noon\.", mark, 60, "Say All in the room")
+    in_order(transcript.since(mark),
+             ["Welcome to the garden room.", "Messages", "Ada: The roses are out.",
+              "Ben: So are the tulips.", "Cleo: See you at noon."], "Say All in the room")
+    time.sleep(3)  # Say All reads on to the end of the page
+    print("PASS Say All reads the room's messages in order")
+    mark = transcript.mark()
+    presses = press_until(transcript, "shift+Tab", r"^Focus mode", 5,
+                          "Shift+Tab to the room's message field")
+    if not any(line.startswith("Message") for line in transcript.since(mark)):
+        raise CheckFailed(f"focus mode, but not in the message field: {transcript.since(mark)}")
+    mark = transcript.mark()
+    type_text("hello garden")
+    key("Return")
+    wait_until("the message sent by the page", 30,
+               lambda: requests(log, ROOM_REQUEST + "?message=hello+garden") == 1)
+    transcript.wait_for(r"Reading Garden chat loaded", mark, 30, "the load after the message")
+    print(f"PASS Shift+Tab ({presses}) into the field, focus mode, the typed message sent")
+
+    # 6. Out of focus mode first, as a user leaving the field would.
+    key("Escape")
+    time.sleep(3)
+    mark = transcript.mark()
+    ads_before = requests(log, prefix="ads.quorvane.test ")
+    time.sleep(60)
+    ads = requests(log, prefix="ads.quorvane.test ") - ads_before
+    said = transcript.since(mark)
+    if ads < 6:
+        raise CheckFailed(f"only {ads} ads asked for in 60 s")
+    if said:
+        raise CheckFailed(f"{len(said)} utterances while {ads} ads rotated: {said}")
+    print(f"PASS 60 s of rotating ads ({ads} ads): nothing said")
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except CheckFailed as error:
+        print(f"FAIL {error}", file=sys.stderr)
+        sys.exit(1)
