@@ -19,6 +19,7 @@ test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox xdotool xclip x11-utils imagemagick
   dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi
+  orca speech-dispatcher espeak-ng
   mdbtools valgrind
   desktop-file-utils appstream groff-base dpkg-dev lintian devscripts
   weston

@@ -57,6 +57,8 @@ show_logs() {
   cat "$work/spoken" >&2 2>/dev/null
   echo "--- Orca's output ---" >&2
   tail -n 20 "$work/orca.log" >&2 2>/dev/null
+  # Orca's own debug log, for a look by hand.
+  if [ -n "${QUORVANE_E2E_KEEP_ORCA_LOG:-}" ]; then cp "$work/orca-debug.log" "$QUORVANE_E2E_KEEP_ORCA_LOG"; fi
 }
 trap 'end_services; cleanup' EXIT
 

@@ -11,8 +11,9 @@ user presses them. Run by orca_e2e.sh once the program has started:
 4. The room list, reached from there by Shift+Tab as the README says; a room chosen with the
    arrow keys and Enter is asked for once and its load is said once.
 5. Browse mode in the room's page: Shift+Tab from the list into the page, H reads its first
-   heading, Say All reads its messages in order; Shift+Tab on to its field switches to focus
-   mode, and what is typed there is sent by the page (the server sees it).
+   heading, Say All reads its messages in order; Ctrl+Home, the arrow keys, H, K and B and
+   their Shift forms; Shift+Tab on to its field switches to focus mode, and what is typed
+   there is sent by the page (the server sees it), the page's new load said.
 6. 60 s of rotating ads: nothing is said.
 
 Every wait is bounded; a failure names what was awaited and what was said. Prints PASS lines.
@@ -29,6 +30,19 @@ AD_LINES = {
     "ad2.html": ["Summer tours", "Boats every hour.", "Book a boat"],
 }
 AD_TITLES = "Spring sale|Summer tours"
+# Keys of Orca's browse mode in the room's page, in turn, and what each makes Orca say.
+BROWSE_KEYS = [
+    ("ctrl+Home", r"^You are in a room of the sample chat\."),
+    ("Down", r"^Reading Garden heading"),
+    ("Down", r"^Welcome to the garden room\."),
+    ("Up", r"^Reading Garden heading"),
+    ("h", r"^Messages heading"),
+    ("shift+h", r"^Reading Garden heading"),
+    ("k", r"^Room rules link"),
+    ("shift+k", r"^Room rules link"),
+    ("b", r"^Send push button"),
+    ("shift+b", r"^Send push button"),
+]
 
 
 class CheckFailed(Exception):
@@ -205,6 +219,12 @@ def main():
               "Ben: So are the tulips.", "Cleo: See you at noon."], "Say All in the room")
     time.sleep(3)  # Say All reads on to the end of the page
     print("PASS Say All reads the room's messages in order")
+    # The browse mode keys, one after the other from the top of the page.
+    for keys, pattern in BROWSE_KEYS:
+        mark = transcript.mark()
+        key(keys)
+        transcript.wait_for(pattern, mark, 10, f"{keys} in the room's page")
+    print("PASS the browse mode keys: " + ", ".join(keys for keys, _ in BROWSE_KEYS))
     mark = transcript.mark()
     presses = press_until(transcript, "shift+Tab", r"^Focus mode", 5,
                           "Shift+Tab to the room's message field")

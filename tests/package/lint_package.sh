@@ -54,6 +54,17 @@ fi
 recommends=$(dpkg-deb -f "$deb" Recommends)
 [[ ", $recommends," == *", qt6-wayland,"* ]] || { echo "FAIL: Recommends is '$recommends'"; status=1; }
 
+# The Orca script, where Orca finds the script of the program named "quorvane".
+orca_apps=./usr/lib/python3/dist-packages/orca/scripts/apps/quorvane
+listing=$(dpkg-deb -c "$deb" | awk '{print $NF}')
+for f in __init__.py script.py logic.py; do
+  grep -qx "$orca_apps/$f" <<<"$listing" || { echo "FAIL: no $orca_apps/$f in the package"; status=1; }
+done
+if grep -q '__pycache__\|\.pyc$' <<<"$listing"; then
+  echo "FAIL: compiled Python in the package"
+  status=1
+fi
+
 # Every ELF file the package installs: the two programs and the web module. Debian 12's own C
 # start files carry no control-flow protection marking, so no binary built there can have it,
 # and bookworm's dpkg-buildflags does not ask for it: that one check is left out.

@@ -124,6 +124,8 @@ class Utilities(ChromiumUtilities):
         if new is None:
             new, offset = document, 0
         _log("%s has gone: on in %s at %s" % (obj, document, new))
+        # A field that has gone takes its focus mode with it.
+        self._script._inFocusMode = False
         self.setCaretContext(new, offset, document)
         orca.setLocusOfFocus(None, new, notifyScript=False)
         return True
