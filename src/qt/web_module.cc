@@ -148,7 +148,10 @@ class PageNotice : public QFrame {
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Resize && isVisible()) Place();
+    // The view's contents shrink under the notification question's bar, if one comes.
+    const bool moved =
+        event->type() == QEvent::Resize || event->type() == QEvent::ContentsRectChange;
+    if (moved && isVisible()) Place();
     return false;
   }
 
@@ -156,7 +159,8 @@ class PageNotice : public QFrame {
   void Place() {
     const int width = parentWidget()->width();
     const int height = heightForWidth(width);
-    setGeometry(0, 0, width, height > 0 ? height : sizeHint().height());
+    setGeometry(0, parentWidget()->contentsRect().top(), width,
+                height > 0 ? height : sizeHint().height());
   }
 
   QLabel* text_;

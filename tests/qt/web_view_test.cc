@@ -235,6 +235,20 @@ class WebViewTest : public QObject {
     QVERIFY(!BarShows(view));
   }
 
+  // A page's dialog line and the question both show: the line below the bar, in the page's
+  // room, whichever came first.
+  void dialogLineAndQuestionBothShow() {
+    auto* view = ChatView();
+    LoadAt(view, QUrl("https://both.quorvane.test/"),
+           "alert('first the dialog');"
+           "setTimeout(() => Notification.requestPermission(), 200);");
+    QTRY_VERIFY_WITH_TIMEOUT(BarShows(view), 20000);
+    auto* notice = view->findChild<QFrame*>(QStringLiteral("quorvane-page-notice"));
+    QVERIFY(notice != nullptr && notice->isVisible());
+    QTRY_COMPARE(notice->mapTo(window_.get(), QPoint(0, 0)).y(),
+                 Bar(view)->geometry().bottom() + 1);
+  }
+
   // A local page is no site the user could allow: denied, no bar.
   void localPageIsNotAsked() {
     auto* view = ChatView();
