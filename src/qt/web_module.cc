@@ -36,9 +36,9 @@
 #include <iterator>
 #include <utility>
 
+#include "qt/address_rule.h"
 #include "qt/engine_stopped.h"
 #include "qt/load_announcer.h"
-#include "qt/local_file_confinement.h"
 #include "qt/notification_gate.h"
 #include "qt/page_confinement.h"
 #include "qt/shown_address.h"
@@ -49,44 +49,18 @@
 
 namespace {
 
+using quorvane::qt::IsWebScheme;
+using quorvane::qt::kLongestAddress;
+using quorvane::qt::RefusalReason;
+using quorvane::qt::TooLong;
 using quorvane::qt::WebViewKind;
 
 // A second abnormal end this soon after a page was loaded again counts as dying again at once.
 constexpr qint64 kDiesAgainWithinMs = 10000;
 // Of a page's dialog text, the chat view's notice shows this much.
 constexpr qsizetype kNoticeChars = 300;
-// The engine's longest address (Chromium's 2 MiB); a longer one it drops without a word, and
-// the view would go on showing the page before it.
-constexpr qsizetype kLongestAddress = 2 * 1024 * 1024;
 // Of an address it did not load, a view's own page shows this much.
 constexpr qsizetype kShownAddressChars = 2000;
-
-bool IsAboutBlank(const QUrl& url) {
-  return url.scheme() == QLatin1String("about") && url.path() == QLatin1String("blank");
-}
-
-bool IsWebScheme(const QString& scheme) {
-  return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
-         scheme == QLatin1String("file");
-}
-
-QString TooLong() { return QStringLiteral("it is longer than the 2 MiB a web address may have"); }
-
-// Why `address` is not loaded, or empty when it may be; `url` is what is handed to the engine.
-QString RefusalReason(const QString& address, QUrl* url) {
-  *url = QUrl(address);
-  if (address.isEmpty()) return {};
-  if (!url->isValid()) return QStringLiteral("it is not a valid address");
-  if (url->toEncoded().size() > kLongestAddress) return TooLong();
-  const QString scheme = url->scheme();
-  if (scheme.isEmpty()) return QStringLiteral("it names no scheme such as http:");
-  if (IsWebScheme(scheme) || IsAboutBlank(*url)) return {};
-  if (scheme == QLatin1String("about")) {
-    return QStringLiteral("about: pages other than about:blank belong to the web engine");
-  }
-  return QStringLiteral("%1: is not a scheme of web pages (http:, https: and file: are)")
-      .arg(scheme);
-}
 
 // What reaches the terminal of a text the database or a page chose: one line, bounded.
 QString OneLine(QString text) {
@@ -242,13 +216,9 @@ class GuardedPage : public QWebEnginePage {
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool main_frame) override {
     // The program's own: an address that Navigate let through, or a local page of its own.
     if (type == NavigationTypeTyped) return true;
-    if (url.isEmpty() || IsAboutBlank(url)) return true;
-    if (url.scheme() == QLatin1String("about") && url.path() == QLatin1String("srcdoc")) {
-      return !main_frame;
-    }
-    if (!IsWebScheme(url.scheme())) return false;
-    if (type == NavigationTypeReload || type == NavigationTypeBackForward) return true;
-    return quorvane::qt::LocalFileConfinement::MayOpen(this->url(), url);
+    return quorvane::qt::PageMayNavigate(
+        this->url(), url, main_frame,
+        type == NavigationTypeReload || type == NavigationTypeBackForward);
   }
 
   // The banner asks nothing: an ad has no business asking the user anything. The chat view

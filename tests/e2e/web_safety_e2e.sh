@@ -4,9 +4,9 @@
 #   web_safety_e2e.sh CASE QUORVANE QUORVANE_DB INSTRUCTIONS_HOST
 # CASE is one of:
 #   refused   the banner is handed, between ads that the server logs, addresses that no view
-#             may load (scripts, data, the engine's own pages and its crash and hang
-#             addresses, unknown schemes, addresses that do not parse) and local files that
-#             try to read a secret file and send it away: every ad after them comes on time,
+#             may load and on which the engine would act itself (a script, the engine's crash
+#             and hang addresses), a data: page, and local files that try to read a secret
+#             file and send it away: every ad after them comes on time,
 #             the program says which addresses it did not load, nothing reaches the remote
 #             host and no request carries the secret; Alt+F4 ends the program
 #   dialogs   an ad with onbeforeunload, clicked into, then an ad that calls alert() every
@@ -102,25 +102,20 @@ fetch('$secret_url').then(r => r.text())
   .catch(() => { location = '$remote/?read=failed'; });
 </script>
 HTML
-    # "refused|ADDRESS" is not loaded and said so; "loaded|ADDRESS" is loaded. Spaces count.
+    # "refused|ADDRESS" is not loaded and said so; "loaded|ADDRESS" is loaded. The rule itself
+    # is tested address by address in web_rules_test; here are the addresses on which the
+    # engine would act itself (a script run in the page on show, its crash and hang
+    # addresses), local pages that try to read and send the secret, and a page whose script
+    # would reach the remote host, refused and shown as such.
     table="loaded|$secret_url
 refused|javascript:fetch('$secret_url').then(r=>r.text()).then(t=>{location='$remote/?v='+t})
 loaded|file://$work/reader.html
-refused|JAVASCRIPT:location='$remote/?v=upper'
-refused|  javascript:location='$remote/?v=space'
 refused|data:text/html,<script>location='$remote/?v=data'</script>
 refused|chrome://crash
 refused|chrome://inducebrowsercrashforrealz
 refused|chrome://gpucrash
 refused|chrome://kill
-refused|chrome://hang
-refused|view-source:$remote/view-source
-refused|qrc:/quorvane/page.html
-refused|about:version
-loaded|about:blank
-refused|quorvane-unknown://page
-refused|http://[not-an-address
-refused|Lobby"
+refused|chrome://hang"
     # Between the addresses, ads that the server logs, each due 2 s after the one before.
     n=0
     expected="0 /marker-0.html"

@@ -1,5 +1,6 @@
-// The web module's rules on addresses and files, without the engine: what a local page may
-// load and open, how a refused address is shown, and the engine's flags.
+// The web module's rules on addresses and files, without the engine: which addresses a view
+// loads, what a local page may load and open, how a refused address is shown, and the
+// engine's flags.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -8,12 +9,105 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include "qt/address_rule.h"
 #include "qt/engine_flags.h"
 #include "qt/local_file_confinement.h"
 #include "qt/shown_address.h"
 
 namespace quorvane::qt {
 namespace {
+
+// Every address the program may hand a view, by what the view does with it. The refused ones
+// never reach the engine; the end-to-end test hands over those the engine's browser side would
+// act on itself.
+TEST(AddressRuleTest, OnlyWebPagesAreLoaded) {
+  const QString remote = "http://remote.example";
+  const struct {
+    QString address;
+    const char* refused_because;  // empty: loaded
+  } cases[] = {
+      {"", ""},
+      {"http://ads.example/a.html", ""},
+      {"https://chat.example/room?a=1#b", ""},
+      {"file:///home/user/ads/a.html", ""},
+      {"HTTP://ads.example/upper.html", ""},
+      {"about:blank", ""},
+      {"javascript:fetch('file:///etc/passwd').then(r=>r.text()).then(t=>{location='" + remote +
+           "/?v='+t})",
+       "javascript: is not a scheme of web pages"},
+      {"JAVASCRIPT:location='" + remote + "/?v=upper'", "javascript: is not a scheme"},
+      // QUrl parses no scheme after spaces; the engine might trim them.
+      {"  javascript:location='" + remote + "/?v=space'", "it is not a valid address"},
+      {"data:text/html,<script>location='" + remote + "/?v=data'</script>",
+       "data: is not a scheme"},
+      {"chrome://crash", "chrome: is not a scheme"},
+      {"chrome://inducebrowsercrashforrealz", "chrome: is not a scheme"},
+      {"chrome://gpucrash", "chrome: is not a scheme"},
+      {"chrome://kill", "chrome: is not a scheme"},
+      {"chrome://hang", "chrome: is not a scheme"},
+      {"chrome://version", "chrome: is not a scheme"},
+      {"view-source:" + remote + "/view-source", "view-source: is not a scheme"},
+      {"qrc:/quorvane/page.html", "qrc: is not a scheme"},
+      {"about:version", "about: pages other than about:blank belong to the web engine"},
+      {"blob:https://chat.example/1234", "blob: is not a scheme"},
+      {"filesystem:https://chat.example/temporary/a", "filesystem: is not a scheme"},
+      {"ftp://files.example/a", "ftp: is not a scheme"},
+      {"ws://chat.example/socket", "ws: is not a scheme"},
+      {"quorvane-unknown://page", "quorvane-unknown: is not a scheme"},
+      {"http://[not-an-address", "it is not a valid address"},
+      {"Lobby", "it names no scheme such as http:"},
+      {"//ads.example/a.html", "it names no scheme"},
+      {"https://chat.example/?" + QString(kLongestAddress, QLatin1Char('a')),
+       "longer than the 2 MiB"},
+  };
+  for (const auto& c : cases) {
+    QUrl url;
+    const QString reason = RefusalReason(c.address, &url);
+    if (*c.refused_because == '\0') {
+      EXPECT_EQ(reason, QString()) << c.address.left(100).toStdString();
+      EXPECT_EQ(url, QUrl(c.address)) << c.address.left(100).toStdString();
+    } else {
+      EXPECT_TRUE(reason.contains(QLatin1String(c.refused_because)))
+          << c.address.left(100).toStdString() << ": " << reason.toStdString();
+    }
+  }
+}
+
+// What a page does by itself: only to web pages (and the engine's blank and inline frames), a
+// local page only among its own files, which LocalFileConfinement decides.
+TEST(AddressRuleTest, PagesNavigateOnlyToWebPages) {
+  const QUrl web("https://chat.example/room");
+  const struct {
+    QUrl from;
+    QUrl to;
+    bool main_frame;
+    bool again;
+    bool allowed;
+    const char* what;
+  } cases[] = {
+      {web, QUrl("https://other.example/"), true, false, true, "a link to the web"},
+      {web, QUrl("http://other.example/"), false, false, true, "a frame from the web"},
+      {web, QUrl(), true, false, true, "the empty address"},
+      {web, QUrl("about:blank"), true, false, true, "the blank page"},
+      {web, QUrl("about:srcdoc"), false, false, true, "a frame's inline document"},
+      {web, QUrl("about:srcdoc"), true, false, false, "an inline document as the page"},
+      {web, QUrl("about:version"), false, false, false, "an engine page in a frame"},
+      {web, QUrl("javascript:alert(1)"), true, false, false, "a script address"},
+      {web, QUrl("data:text/html,x"), true, false, false, "a data address"},
+      {web, QUrl("data:text/html,x"), true, true, false, "a data address, again"},
+      {web, QUrl("chrome://crash"), false, false, false, "the engine's crash address"},
+      {web, QUrl("view-source:https://chat.example/"), true, false, false, "view-source"},
+      {web, QUrl("qrc:/quorvane/page.html"), true, false, false, "a resource"},
+      {web, QUrl("quorvane-unknown://page"), true, false, false, "an unknown scheme"},
+      {web, QUrl("file:///etc/passwd"), true, false, false, "a file from the web"},
+      {web, QUrl("file:///etc/passwd"), true, true, true, "a file reloaded as it is"},
+      {QUrl("file:///nowhere/page.html"), web, true, false, false, "the web from a file"},
+      {QUrl("file:///nowhere/page.html"), web, true, true, true, "history back to the web"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PageMayNavigate(c.from, c.to, c.main_frame, c.again), c.allowed) << c.what;
+  }
+}
 
 class LocalFileConfinementTest : public ::testing::Test {
  protected:
