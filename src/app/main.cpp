@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/database_path.h"
 #include "app/logging_rules.h"
 #include "core/program/quorvane.h"
+#include "paths/user_folders.h"
 #include "qt/qt_platform.h"
 
 int main(int argc, char** argv) {
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   {
     quorvane::qt::QtPlatform platform;
     std::unique_ptr<quorvane::frame::Program> program =
-        quorvane::NewQuorvaneProgram(platform, quorvane::app::DatabasePathForThisUser());
+        quorvane::NewQuorvaneProgram(platform, quorvane::paths::DatabasePathForThisUser());
     platform.SetSink(program.get());
     // A logout, a service manager or `kill` ends the program as closing its window does, so
     // that what the chat view keeps (a room's login) is written first.

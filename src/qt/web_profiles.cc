@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/database_path.h"
+#include "paths/user_folders.h"
 #include "qt/page_confinement.h"
 #include "qt/storage_lock.h"
 
@@ -43,8 +43,8 @@ QWebEngineProfile* NewNamedProfileIn(const QString& folder) {
 }
 
 QWebEngineProfile* NewChatProfile() {
-  const std::string data = app::DataFolderForThisUser();
-  const std::string cache = app::CacheFolderForThisUser();
+  const std::string data = paths::DataFolderForThisUser();
+  const std::string cache = paths::CacheFolderForThisUser();
   if (data.empty() || cache.empty()) {
     std::fprintf(stderr,
                  "quorvane: no home folder for the chat view's storage; nothing it keeps will "

@@ -1,9 +1,9 @@
 // Where the program looks for its database on Linux.
-#include "app/database_path.h"
-
 #include <gtest/gtest.h>
 
-namespace quorvane::app {
+#include "paths/user_folders.h"
+
+namespace quorvane::paths {
 namespace {
 
 TEST(DatabasePath, FollowsTheXdgRules) {
@@ -59,4 +59,4 @@ TEST(ProgramFolders, FollowTheXdgRules) {
 }
 
 }  // namespace
-}  // namespace quorvane::app
+}  // namespace quorvane::paths

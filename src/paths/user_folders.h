@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace quorvane::app {
+namespace quorvane::paths {
 
 // `$XDG_DATA_HOME/quorvane/Tessaly.mdb`; `HOME/.local/share/quorvane/Tessaly.mdb` when
 // `xdg_data_home` is null, empty or relative (the XDG rules say to ignore a relative one).
@@ -26,4 +26,4 @@ std::string DataFolderForThisUser();
 std::string CacheFolderForThisUser();
 std::string DatabasePathForThisUser();
 
-}  // namespace quorvane::app
+}  // namespace quorvane::paths

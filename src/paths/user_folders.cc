@@ -1,4 +1,4 @@
-#include "app/database_path.h"
+#include "paths/user_folders.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-namespace quorvane::app {
+namespace quorvane::paths {
 namespace {
 
 constexpr std::string_view kFolder = "quorvane";
@@ -63,4 +63,4 @@ std::string DatabasePathForThisUser() {
   return DatabasePath(std::getenv("XDG_DATA_HOME"), HomeForThisUser());
 }
 
-}  // namespace quorvane::app
+}  // namespace quorvane::paths
