@@ -13,7 +13,8 @@ user presses them. Run by orca_e2e.sh once the program has started:
 5. Browse mode in the room's page: Shift+Tab from the list into the page, H reads its first
    heading, Say All reads its messages in order; Ctrl+Home, the arrow keys, H, K and B and
    their Shift forms; Shift+Tab on to its field switches to focus mode, and what is typed
-   there is sent by the page (the server sees it), the page's new load said.
+   there is sent by the page (the server sees it), the page's new load said, and browse mode
+   goes on in the new page.
 6. 60 s of rotating ads: nothing is said.
 
 Every wait is bounded; a failure names what was awaited and what was said. Prints PASS lines.
@@ -237,6 +238,16 @@ def main():
                lambda: requests(log, ROOM_REQUEST + "?message=hello+garden") == 1)
     transcript.wait_for(r"Reading Garden chat loaded", mark, 30, "the load after the message")
     print(f"PASS Shift+Tab ({presses}) into the field, focus mode, the typed message sent")
+    # The page loaded anew: out of focus mode, browse mode goes on in it.
+    key("Escape")
+    time.sleep(1)
+    mark = transcript.mark()
+    key("ctrl+Home")
+    transcript.wait_for(r"^You are in a room", mark, 10, "Ctrl+Home in the page loaded anew")
+    mark = transcript.mark()
+    key("h")
+    transcript.wait_for(r"^Reading Garden heading", mark, 10, "H in the page loaded anew")
+    print("PASS browse mode in the page loaded anew after the message")
 
     # 6. Out of focus mode first, as a user leaving the field would.
     key("Escape")

@@ -36,6 +36,10 @@ def _children(obj):
 
 class Utilities(ChromiumUtilities):
 
+    def __init__(self, script):
+        super().__init__(script)
+        self._goneDecision = (None, False)
+
     def documentFrameURI(self, documentFrame=None):
         documentFrame = documentFrame or self.documentFrame()
         uri = super().documentFrameURI(documentFrame)
@@ -109,13 +113,35 @@ class Utilities(ChromiumUtilities):
             pass
         return None
 
+    def isOrphan(self, obj):
+        """Whether obj hangs in no window of the program any more: what is left of a page
+        that has gone, which Qt's bridge may still answer for."""
+        try:
+            for _ in range(100):
+                if obj.getRole() == pyatspi.ROLE_APPLICATION:
+                    return False
+                obj = obj.parent
+                if obj is None:
+                    return True
+        except Exception:
+            return True
+        return False
+
+    def hasGone(self, obj):
+        # Once per key press at most: it asks the program for every ancestor.
+        event = orca_state.lastInputEvent
+        key = (id(event), hash(obj))
+        if self._goneDecision[0] != key:
+            self._goneDecision = (key, self.isZombie(obj) or self.isOrphan(obj))
+        return self._goneDecision[1]
+
     def repairContext(self):
         """When the page that the locus of focus was in has gone (the banner's ad rotated, or
         any page loaded anew: Qt sends nothing for it), the locus moves to the start of the
         page the view shows now, so that browse mode goes on there. Whether it moved."""
         obj = orca_state.locusOfFocus
         view = self._script.currentView
-        if obj is None or view is None or not self.isZombie(obj) or self.isZombie(view):
+        if obj is None or view is None or not self.hasGone(obj) or self.isZombie(view):
             return False
         document = self.viewDocument(view)
         if document is None:
@@ -232,6 +258,12 @@ class Script(ChromiumScript):
     def getStructuralNavigation(self):
         types = self.getEnabledStructuralNavigationTypes()
         return StructuralNavigation(self, types, True)
+
+    def consumesKeyboardEvent(self, keyboardEvent):
+        # Before the key is looked up: a locus left in a page that has gone moves to the page
+        # the view shows now (and out of the focus mode of a field that has gone).
+        self.utilities.repairContext()
+        return super().consumesKeyboardEvent(keyboardEvent)
 
     def textLines(self, obj, offset=None):
         # Outside a page (the agreement text) the default script reads; the web script's own
