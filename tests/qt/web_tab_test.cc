@@ -268,9 +268,14 @@ class WebTabTest : public QObject {
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QWebEngineView* view = LoadedView(role);
     QVERIFY(view != nullptr);
-    // A right-click first, answered by the page, so that the click below is not dropped.
+    // A right-click first, answered by the page, so that the click below is not dropped; the
+    // chat view's menu it opens is closed, and the banner has none to wait for.
     QVERIFY(RightClick(view, kNothing));
-    if (QMenu* menu = OpenedMenu()) CloseMenu(menu);
+    if (role == WebViewRole::kBrowsing) {
+      QMenu* menu = OpenedMenu();
+      QVERIFY(menu != nullptr);
+      CloseMenu(menu);
+    }
     QTest::mouseClick(view->focusProxy(), button, modifiers, kLink);
     QTRY_COMPARE_WITH_TIMEOUT(opened_, QStringList{"https://other.quorvane.test/linked"}, 5000);
     QTest::qWait(500);
