@@ -56,6 +56,16 @@ def wait_for(what, timeout, probe):
     raise CheckFailed(f"{what} (after {timeout} s){': ' + str(last_error) if last_error else ''}")
 
 
+def move_pointer(x, y):
+    """Moves the pointer to (x, y) and waits until it is there. xdotool's --sync waits for a
+    move, which never comes when the pointer is there already (it gives up after 15 s)."""
+    out = subprocess.run(["xdotool", "getmouselocation", "--shell"], capture_output=True,
+                         text=True, check=True, timeout=10).stdout
+    at = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    if (int(at["X"]), int(at["Y"])) != (x, y):
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True, timeout=20)
+
+
 def children(acc):
     return [c for c in (acc.getChildAtIndex(i) for i in range(acc.childCount)) if c is not None]
 
@@ -199,8 +209,8 @@ class Run:
                           lambda: page_button(self.win, "Turn on notifications"))
         # A click of the mouse, as a user's: the page asks on it.
         box = button.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        subprocess.run(["xdotool", "mousemove", "--sync", str(box.x + box.width // 2),
-                        str(box.y + box.height // 2), "click", "1"], check=True, timeout=20)
+        move_pointer(box.x + box.width // 2, box.y + box.height // 2)
+        subprocess.run(["xdotool", "click", "1"], check=True, timeout=20)
         return before
 
     def answer(self, host, before):
@@ -247,7 +257,7 @@ def run1(run):
     print(f"PASS the bar: {bar_text[0]!r}, Allow and Block named")
     if os.environ.get("QUORVANE_BAR_SCREENSHOT"):
         # The README's picture of the bar (the pointer off the page first).
-        subprocess.run(["xdotool", "mousemove", "--sync", "1270", "1010"], timeout=20)
+        move_pointer(1270, 1010)
         pump(0.5)
         subprocess.run(["import", "-window", run.main_id, os.environ["QUORVANE_BAR_SCREENSHOT"]],
                        check=True, timeout=60)
