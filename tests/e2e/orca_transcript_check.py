@@ -15,7 +15,7 @@ user presses them. Run by orca_e2e.sh once the program has started:
    their Shift forms; Shift+Tab on to its field switches to focus mode, and what is typed
    there is sent by the page (the server sees it), the page's new load said, and browse mode
    goes on in the new page.
-6. 60 s of rotating ads: nothing is said.
+6. Six rotating ads: nothing is said.
 
 Every wait is bounded; a failure names what was awaited and what was said. Prints PASS lines.
 """
@@ -254,14 +254,15 @@ def main():
     time.sleep(3)
     mark = transcript.mark()
     ads_before = requests(log, prefix="ads.quorvane.test ")
-    time.sleep(60)
+    # Six ads in (8 s each: about 48 s), then the time the last one's load would take to be said.
+    wait_until("six ads asked for in 60 s", 60,
+               lambda: requests(log, prefix="ads.quorvane.test ") - ads_before >= 6)
+    time.sleep(2)
     ads = requests(log, prefix="ads.quorvane.test ") - ads_before
     said = transcript.since(mark)
-    if ads < 6:
-        raise CheckFailed(f"only {ads} ads asked for in 60 s")
     if said:
         raise CheckFailed(f"{len(said)} utterances while {ads} ads rotated: {said}")
-    print(f"PASS 60 s of rotating ads ({ads} ads): nothing said")
+    print(f"PASS {ads} rotating ads: nothing said")
 
 
 if __name__ == "__main__":
