@@ -17,7 +17,11 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <functional>
+#include <optional>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "qt/busy_wait.h"
 #include "qt/controls.h"
@@ -113,14 +117,173 @@ class WarmUpWebEngineAfterFirstPaint : public QObject {
   }
 };
 
+// A control as made for its kind, typed once: a text box is one of three widgets (one line,
+// several, or an unseen one that holds nothing, as is an unseen data source); a web view is
+// the web module's widget. Owned by its window's widget.
+struct WebView {
+  QWidget* widget;
+};
+using ControlObject = std::variant<QLineEdit*, MultiLineTextBox*, UnseenControl*, PushButton*,
+                                   QTimer*, DataSourceBar*, ComboList*, WebView>;
+
+QObject* AsObject(const ControlObject& object) {
+  return std::visit(
+      [](auto control) -> QObject* {
+        if constexpr (std::is_same_v<decltype(control), WebView>) {
+          return control.widget;
+        } else {
+          return control;
+        }
+      },
+      object);
+}
+
+// The control's widget; null for a timer.
+QWidget* AsWidget(const ControlObject& object) {
+  return std::visit(
+      [](auto control) -> QWidget* {
+        if constexpr (std::is_same_v<decltype(control), WebView>) {
+          return control.widget;
+        } else if constexpr (std::is_same_v<decltype(control), QTimer*>) {
+          return nullptr;
+        } else {
+          return control;
+        }
+      },
+      object);
+}
+
+// What a control's events need: its window's way to the program (QtPlatform::Report) and the
+// names the program knows it by.
+struct ControlEvents {
+  std::function<void(const std::function<void(frame::EventSink&)>&)> report;
+  std::string window;
+  std::string control;
+};
+
+MultiLineTextBox* NewMultiLineTextBox(const ControlDesign& c, QWidget* top,
+                                      const ControlEvents& events) {
+  auto* box = new MultiLineTextBox(top);
+  box->SetProgramText(ToQString(c.text));
+  if (!c.vertical_scroll_bar) box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  QObject::connect(box, &QPlainTextEdit::textChanged, box, [box, events] {
+    if (box->setting_text()) return;
+    const std::string text = box->toPlainText().toStdString();
+    events.report(
+        [&](frame::EventSink& sink) { sink.TextEdited(events.window, events.control, text); });
+  });
+  return box;
+}
+
+QLineEdit* NewLineTextBox(const ControlDesign& c, QWidget* top, const ControlEvents& events) {
+  auto* line = new QLineEdit(ToQString(c.text), top);
+  line->setCursorPosition(0);
+  QObject::connect(line, &QLineEdit::textEdited, line, [events](const QString& q) {
+    const std::string text = q.toStdString();
+    events.report(
+        [&](frame::EventSink& sink) { sink.TextEdited(events.window, events.control, text); });
+  });
+  return line;
+}
+
+PushButton* NewButton(const ControlDesign& c, QWidget* top, const ControlEvents& events) {
+  auto* button = new PushButton(ToQString(c.text), top);
+  // Neither the default nor the cancel button: Enter and Esc elsewhere press no button.
+  button->setAutoDefault(false);
+  button->setDefault(false);
+  QObject::connect(button, &QPushButton::clicked, button, [events] {
+    events.report([&](frame::EventSink& sink) { sink.Click(events.window, events.control, 0); });
+  });
+  return button;
+}
+
+QTimer* NewTimer(const ControlDesign& c, QWidget* top, const ControlEvents& events) {
+  auto* timer = new QTimer(top);
+  // A repeating precise timer schedules each tick from the previous scheduled time, not from
+  // when the handler finished, so the ticks do not drift over a long run.
+  timer->setTimerType(Qt::PreciseTimer);
+  timer->setInterval(c.timer_interval_ms);
+  timer->setSingleShot(false);
+  QObject::connect(timer, &QTimer::timeout, timer, [events] {
+    events.report([&](frame::EventSink& sink) { sink.TimerTick(events.window, events.control); });
+  });
+  return timer;
+}
+
+ComboList* NewComboList(const ControlDesign& c, QWidget* top, const ControlEvents& events) {
+  auto* list = new ComboList(
+      top,
+      [events](ComboList::Part part) {
+        int argument = frame::kListPartButton;
+        if (part == ComboList::Part::kEditArea) argument = frame::kListPartEditArea;
+        if (part == ComboList::Part::kEntries) argument = frame::kListPartEntries;
+        events.report(
+            [&](frame::EventSink& sink) { sink.Click(events.window, events.control, argument); });
+      },
+      [events](int index) {
+        events.report(
+            [&](frame::EventSink& sink) { sink.ListChosen(events.window, events.control, index); });
+      });
+  list->SetEditText(ToQString(c.text));
+  return list;
+}
+
+// The control `c` describes, in `top`; none when it cannot be made (a web view without the web
+// module), and the window then cannot be what the program asked for.
+std::optional<ControlObject> NewControl(const ControlDesign& c, QWidget* top,
+                                        const ControlEvents& events) {
+  if (!c.visible && (c.kind == ControlKind::kTextBox || c.kind == ControlKind::kDataSource)) {
+    return new UnseenControl(top);
+  }
+  switch (c.kind) {
+    case ControlKind::kTextBox:
+      if (c.multi_line) return NewMultiLineTextBox(c, top, events);
+      return NewLineTextBox(c, top, events);
+    case ControlKind::kButton:
+      return NewButton(c, top, events);
+    case ControlKind::kTimer:
+      return NewTimer(c, top, events);
+    case ControlKind::kDataSource:
+      return new DataSourceBar(ToQString(c.text), top);
+    case ControlKind::kComboList:
+      return NewComboList(c, top, events);
+    case ControlKind::kWebView:
+      if (QWidget* view = CreateWebView(top, c.web_view_role)) return WebView{view};
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// The names, geometry and focus of a control's widget, as its design gives them.
+void PlaceWidget(const ControlDesign& c, const ControlObject& object, QWidget* widget, int dpi_x,
+                 int dpi_y) {
+  widget->setGeometry(ControlRect(c, dpi_x, dpi_y));
+  if (!c.accessible_name.empty()) {
+    const QString name = ToQString(c.accessible_name);
+    widget->setAccessibleName(name);
+    if (auto* list = std::get_if<ComboList*>(&object)) (*list)->SetAccessibleLabel(name);
+    if (auto* box = std::get_if<MultiLineTextBox*>(&object)) {
+      (*box)->verticalScrollBar()->setAccessibleName(name);
+    }
+  }
+  if (!c.accessible_description.empty()) {
+    widget->setAccessibleDescription(ToQString(c.accessible_description));
+  }
+  if (!c.visible || c.kind == ControlKind::kDataSource || c.tab_index < 0) {
+    widget->setFocusPolicy(Qt::NoFocus);
+  }
+  if (!c.visible) widget->hide();
+}
+
 }  // namespace
+
+struct QtPlatform::Control {
+  ControlKind kind;
+  ControlObject object;
+};
 
 struct QtPlatform::Window {
   QPointer<TopLevelWindow> widget;
-  struct Control {
-    ControlKind kind;
-    QObject* object;  // owned by `widget`
-  };
   std::map<std::string, Control, std::less<>> controls;
   QWidget* first_focus = nullptr;
   bool shown_before = false;
@@ -166,11 +329,12 @@ QtPlatform::Window* QtPlatform::Find(std::string_view window) const {
   return it->second.get();
 }
 
-QObject* QtPlatform::FindControl(std::string_view window, std::string_view control) const {
+QtPlatform::Control* QtPlatform::FindControl(std::string_view window,
+                                             std::string_view control) const {
   Window* w = Find(window);
   if (w == nullptr) return nullptr;
   auto it = w->controls.find(control);
-  return it == w->controls.end() ? nullptr : it->second.object;
+  return it == w->controls.end() ? nullptr : &it->second;
 }
 
 void QtPlatform::Report(const TopLevelWindow* window,
@@ -233,124 +397,23 @@ bool QtPlatform::CreateWindow(const frame::WindowDesign& design) {
       delete top;
       return false;
     }
-    const std::string control_name = c.name;
-    QWidget* widget = nullptr;
-    QObject* object = nullptr;
-    const bool unseen =
-        !c.visible && (c.kind == ControlKind::kTextBox || c.kind == ControlKind::kDataSource);
-    if (unseen) widget = new UnseenControl(top);
-    if (!unseen) switch (c.kind) {
-        case ControlKind::kTextBox:
-          if (c.multi_line) {
-            auto* box = new MultiLineTextBox(top);
-            box->SetProgramText(ToQString(c.text));
-            if (!c.vertical_scroll_bar) box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-            QObject::connect(box, &QPlainTextEdit::textChanged, box,
-                             [this, top, box, window_name, control_name] {
-                               if (box->setting_text()) return;
-                               const std::string text = box->toPlainText().toStdString();
-                               Report(top, [&](frame::EventSink& sink) {
-                                 sink.TextEdited(window_name, control_name, text);
-                               });
-                             });
-            widget = box;
-          } else {
-            auto* line = new QLineEdit(ToQString(c.text), top);
-            line->setCursorPosition(0);
-            QObject::connect(line, &QLineEdit::textEdited, line,
-                             [this, top, window_name, control_name](const QString& q) {
-                               const std::string text = q.toStdString();
-                               Report(top, [&](frame::EventSink& sink) {
-                                 sink.TextEdited(window_name, control_name, text);
-                               });
-                             });
-            widget = line;
-          }
-          break;
-        case ControlKind::kButton: {
-          auto* button = new PushButton(ToQString(c.text), top);
-          // Neither the default nor the cancel button: Enter and Esc elsewhere press no button.
-          button->setAutoDefault(false);
-          button->setDefault(false);
-          QObject::connect(
-              button, &QPushButton::clicked, button, [this, top, window_name, control_name] {
-                Report(top,
-                       [&](frame::EventSink& sink) { sink.Click(window_name, control_name, 0); });
-              });
-          widget = button;
-          break;
-        }
-        case ControlKind::kTimer: {
-          auto* timer = new QTimer(top);
-          // A repeating precise timer schedules each tick from the previous scheduled time, not
-          // from when the handler finished, so the ticks do not drift over a long run.
-          timer->setTimerType(Qt::PreciseTimer);
-          timer->setInterval(c.timer_interval_ms);
-          timer->setSingleShot(false);
-          QObject::connect(timer, &QTimer::timeout, timer, [this, top, window_name, control_name] {
-            Report(top, [&](frame::EventSink& sink) { sink.TimerTick(window_name, control_name); });
-          });
-          object = timer;
-          break;
-        }
-        case ControlKind::kDataSource:
-          widget = new DataSourceBar(ToQString(c.text), top);
-          break;
-        case ControlKind::kComboList: {
-          auto* list = new ComboList(
-              top,
-              [this, top, window_name, control_name](ComboList::Part part) {
-                int argument = frame::kListPartButton;
-                if (part == ComboList::Part::kEditArea) argument = frame::kListPartEditArea;
-                if (part == ComboList::Part::kEntries) argument = frame::kListPartEntries;
-                Report(top, [&](frame::EventSink& sink) {
-                  sink.Click(window_name, control_name, argument);
-                });
-              },
-              [this, top, window_name, control_name](int index) {
-                Report(top, [&](frame::EventSink& sink) {
-                  sink.ListChosen(window_name, control_name, index);
-                });
-              });
-          list->SetEditText(ToQString(c.text));
-          widget = list;
-          break;
-        }
-        case ControlKind::kWebView:
-          widget = CreateWebView(top, c.web_view_role);
-          // Without the web module the window cannot be what the program asked for.
-          if (widget == nullptr) {
-            delete top;
-            return false;
-          }
-          break;
-      }
-    if (widget != nullptr) {
-      object = widget;
-      widget->setGeometry(ControlRect(c, dpi_x, dpi_y));
-      if (!c.accessible_name.empty()) {
-        const QString name = ToQString(c.accessible_name);
-        widget->setAccessibleName(name);
-        if (auto* list = dynamic_cast<ComboList*>(widget)) list->SetAccessibleLabel(name);
-        if (auto* box = dynamic_cast<MultiLineTextBox*>(widget)) {
-          box->verticalScrollBar()->setAccessibleName(name);
-        }
-      }
-      if (!c.accessible_description.empty()) {
-        widget->setAccessibleDescription(ToQString(c.accessible_description));
-      }
-      if (!c.visible) {
-        widget->hide();
-        widget->setFocusPolicy(Qt::NoFocus);
-      } else if (c.kind == ControlKind::kDataSource || c.tab_index < 0) {
-        widget->setFocusPolicy(Qt::NoFocus);
-      } else {
+    ControlEvents events{
+        [this, top](const std::function<void(frame::EventSink&)>& call) { Report(top, call); },
+        window_name, c.name};
+    std::optional<ControlObject> object = NewControl(c, top, events);
+    if (!object) {
+      delete top;
+      return false;
+    }
+    if (QWidget* widget = AsWidget(*object)) {
+      PlaceWidget(c, *object, widget, dpi_x, dpi_y);
+      if (c.visible && c.kind != ControlKind::kDataSource && c.tab_index >= 0) {
         tab_chain.emplace_back(c.tab_index, widget);
       }
       stacking.push_back(widget);
     }
-    object->setObjectName(ToQString(control_name));
-    window->controls.emplace(control_name, Window::Control{c.kind, object});
+    AsObject(*object)->setObjectName(ToQString(c.name));
+    window->controls.emplace(c.name, Control{c.kind, *object});
   }
 
   // The first listed lies above: raising from the back to the front leaves it on top.
@@ -408,7 +471,7 @@ void QtPlatform::DestroyWindow(std::string_view window) {
   windows_.erase(it);
   if (w->widget.isNull()) return;
   for (auto& [name, control] : w->controls) {
-    if (control.kind == ControlKind::kTimer) static_cast<QTimer*>(control.object)->stop();
+    if (auto* timer = std::get_if<QTimer*>(&control.object)) (*timer)->stop();
   }
   w->widget->hide();
   // The window may be destroyed from inside one of its own events (its close request); the
@@ -418,57 +481,54 @@ void QtPlatform::DestroyWindow(std::string_view window) {
 }
 
 bool QtPlatform::SetText(std::string_view window, std::string_view control, std::string_view text) {
-  QObject* object = FindControl(window, control);
-  if (object == nullptr) return false;
-  const ControlKind kind = Find(window)->controls.find(control)->second.kind;
-  if (kind == ControlKind::kComboList) {
-    static_cast<ComboList*>(object)->SetEditText(ToQString(text));
+  Control* c = FindControl(window, control);
+  if (c == nullptr) return false;
+  if (auto* list = std::get_if<ComboList*>(&c->object)) {
+    (*list)->SetEditText(ToQString(text));
     return true;
   }
-  if (kind != ControlKind::kTextBox) return false;
-  if (dynamic_cast<UnseenControl*>(object) != nullptr) return true;
-  if (auto* box = dynamic_cast<MultiLineTextBox*>(object)) {
-    box->SetProgramText(ToQString(text));
-    return true;
+  if (c->kind != ControlKind::kTextBox) return false;
+  if (auto* box = std::get_if<MultiLineTextBox*>(&c->object)) {
+    (*box)->SetProgramText(ToQString(text));
+  } else if (auto* line = std::get_if<QLineEdit*>(&c->object)) {
+    (*line)->setText(ToQString(text));
+    (*line)->setCursorPosition(0);
   }
-  auto* line = static_cast<QLineEdit*>(object);
-  line->setText(ToQString(text));
-  line->setCursorPosition(0);
+  // An unseen text box holds no text.
   return true;
 }
 
 bool QtPlatform::SetListEntries(std::string_view window, std::string_view control,
                                 const std::vector<std::string>& entries) {
-  QObject* object = FindControl(window, control);
-  if (object == nullptr) return false;
-  if (Find(window)->controls.find(control)->second.kind != ControlKind::kComboList) return false;
-  QStringList list;
-  list.reserve(static_cast<qsizetype>(entries.size()));
-  for (const std::string& e : entries) list.push_back(ToQString(e));
-  static_cast<ComboList*>(object)->SetEntries(list);
+  Control* c = FindControl(window, control);
+  ComboList* const* list = c != nullptr ? std::get_if<ComboList*>(&c->object) : nullptr;
+  if (list == nullptr) return false;
+  QStringList texts;
+  texts.reserve(static_cast<qsizetype>(entries.size()));
+  for (const std::string& e : entries) texts.push_back(ToQString(e));
+  (*list)->SetEntries(texts);
   return true;
 }
 
 bool QtPlatform::SetTimerEnabled(std::string_view window, std::string_view control, bool enabled) {
-  QObject* object = FindControl(window, control);
-  if (object == nullptr) return false;
-  if (Find(window)->controls.find(control)->second.kind != ControlKind::kTimer) return false;
-  auto* timer = static_cast<QTimer*>(object);
+  Control* c = FindControl(window, control);
+  QTimer* const* timer = c != nullptr ? std::get_if<QTimer*>(&c->object) : nullptr;
+  if (timer == nullptr) return false;
   if (!enabled) {
-    timer->stop();
-  } else if (!timer->isActive() && timer->interval() > 0) {
+    (*timer)->stop();
+  } else if (!(*timer)->isActive() && (*timer)->interval() > 0) {
     // An interval of 0 means a timer that never fires, not one that fires continuously.
-    timer->start();
+    (*timer)->start();
   }
   return true;
 }
 
 bool QtPlatform::Navigate(std::string_view window, std::string_view control,
                           std::string_view address) {
-  QObject* object = FindControl(window, control);
-  if (object == nullptr) return false;
-  if (Find(window)->controls.find(control)->second.kind != ControlKind::kWebView) return false;
-  NavigateWebView(static_cast<QWidget*>(object), ToQString(address));
+  Control* c = FindControl(window, control);
+  const WebView* view = c != nullptr ? std::get_if<WebView>(&c->object) : nullptr;
+  if (view == nullptr) return false;
+  NavigateWebView(view->widget, ToQString(address));
   return true;
 }
 

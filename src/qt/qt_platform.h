@@ -71,9 +71,11 @@ class QtPlatform : public frame::Platform {
   void ReportToSink(const std::function<void(frame::EventSink&)>& call);
 
  private:
+  struct Control;
   struct Window;
   Window* Find(std::string_view window) const;
-  QObject* FindControl(std::string_view window, std::string_view control) const;
+  // The control, typed by its kind, looked up once.
+  Control* FindControl(std::string_view window, std::string_view control) const;
 
   frame::EventSink* sink_ = nullptr;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
