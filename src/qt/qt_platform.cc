@@ -289,12 +289,19 @@ struct QtPlatform::Window {
   bool shown_before = false;
 };
 
-QtPlatform::QtPlatform() { InstallUnseenControlsAccessibility(); }
+QtPlatform::QtPlatform() : web_engine_(std::make_unique<WebEngine>()) {
+  InstallUnseenControlsAccessibility();
+}
 
-QtPlatform::~QtPlatform() {
+QtPlatform::~QtPlatform() { TearDown(); }
+
+void QtPlatform::TearDown() {
   for (auto& [name, window] : windows_) delete window->widget.data();
   windows_.clear();
-  ReleaseSpareWebPages();
+  // Windows destroyed by the core are deleted later; do it now, while the web engine that
+  // their views use still runs, so its processes end with the program.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  web_engine_->End();
 }
 
 int QtPlatform::Run() {
@@ -302,13 +309,7 @@ int QtPlatform::Run() {
     const int status = QApplication::exec();
     if (!quit_requested_) exit_status_ = status;
   }
-  for (auto& [name, window] : windows_) delete window->widget.data();
-  windows_.clear();
-  // Windows destroyed by the core are deleted later; do it now, while the web engine that
-  // their views use still runs, so its processes end with the program.
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  ReleaseSpareWebPages();
-  ReleaseWebProfiles();
+  TearDown();
   return exit_status_;
 }
 

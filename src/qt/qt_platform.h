@@ -16,7 +16,8 @@ class QWidget;
 
 namespace quorvane::qt {
 class TerminationSignals;
-}
+class WebEngine;
+}  // namespace quorvane::qt
 
 namespace quorvane::qt {
 
@@ -76,6 +77,8 @@ class QtPlatform : public frame::Platform {
   Window* Find(std::string_view window) const;
   // The control, typed by its kind, looked up once.
   Control* FindControl(std::string_view window, std::string_view control) const;
+  // Deletes every window, then ends the web engine; the one end, whether Run returned or not.
+  void TearDown();
 
   frame::EventSink* sink_ = nullptr;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
@@ -83,6 +86,8 @@ class QtPlatform : public frame::Platform {
   std::unique_ptr<TerminationSignals> termination_signals_;
   // The web engine warms up once the first window shown has been painted.
   bool web_engine_warm_up_scheduled_ = false;
+  // Made first and ended last: every web view is the engine's.
+  std::unique_ptr<WebEngine> web_engine_;
   int exit_status_ = 0;
 };
 

@@ -12,15 +12,16 @@
 #include <QMouseEvent>
 #include <QObject>
 #include <QOpenGLContext>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
-#include <chrono>
 #include <cstdio>
 #include <future>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "qt/web_module.h"
 #include "qt/web_profiles.h"
@@ -45,11 +46,6 @@ struct WebModule {
   QuorvaneWebReleaseSpares release_spares = nullptr;
   QuorvaneWebReleaseProfiles release_profiles = nullptr;
 };
-
-WebModule& Module() {
-  static WebModule module;
-  return module;
-}
 
 // The places the module may be, relative to the executable's own folder: the installed layout
 // first, then the build tree's (where bin/ and lib/quorvane/ are siblings too).
@@ -76,7 +72,8 @@ class NavigationTurn : public QObject {
   // Found among the view's children by this name (the class has no meta-object of its own).
   static constexpr char kObjectName[] = "quorvane-navigation-turn";
 
-  explicit NavigationTurn(QWidget* view) : QObject(view), view_(view) {
+  NavigationTurn(QWidget* view, QuorvaneWebNavigate navigate)
+      : QObject(view), view_(view), navigate_(navigate) {
     setObjectName(QLatin1String(kObjectName));
   }
 
@@ -92,7 +89,7 @@ class NavigationTurn : public QObject {
     }
     open_ = true;
     handed_ = address;
-    Module().navigate(view_, address);
+    navigate_(view_, address);
     QMetaObject::invokeMethod(
         this, [this] { EndTurn(); }, Qt::QueuedConnection);
   }
@@ -100,11 +97,12 @@ class NavigationTurn : public QObject {
  private:
   void EndTurn() {
     open_ = false;
-    if (last_.has_value() && *last_ != handed_) Module().navigate(view_, *last_);
+    if (last_.has_value() && *last_ != handed_) navigate_(view_, *last_);
     last_.reset();
   }
 
   QWidget* const view_;
+  const QuorvaneWebNavigate navigate_;
   bool open_ = false;
   QString handed_;
   std::optional<QString> last_;
@@ -159,17 +157,6 @@ Loaded LoadModuleFrom(const QString& path, bool on_gui_thread) {
   return {module, {}, false};
 }
 
-// A load running on another thread, started by the warm-up, and the module's path; whoever
-// needs the module first takes the result.
-struct LoadUnderWay {
-  QString path;
-  std::future<Loaded> result;
-};
-std::optional<LoadUnderWay>& LoadInFlight() {
-  static std::optional<LoadUnderWay> in_flight;
-  return in_flight;
-}
-
 // The module's path, or empty (with the message printed) when there is none.
 QString FindModule() {
   const QStringList candidates = ModuleCandidates();
@@ -179,28 +166,6 @@ QString FindModule() {
   std::fprintf(stderr, "quorvane: no web module at %s\n", qPrintable(candidates.join(", ")));
   return {};
 }
-
-bool Adopt(const QString& path, const Loaded& loaded) {
-  if (loaded.needs_gui_thread) return Adopt(path, LoadModuleFrom(path, true));
-  if (!loaded.error.empty()) {
-    std::fprintf(stderr, "%s\n", loaded.error.c_str());
-    return false;
-  }
-  Module() = loaded.module;
-  return true;
-}
-
-// Waits for the load under way, if any: before the application goes, which the other
-// thread's GL context and the module's libraries use. Keeps the module if it loaded.
-void FinishLoadUnderWay() {
-  std::optional<LoadUnderWay>& in_flight = LoadInFlight();
-  if (!in_flight.has_value()) return;
-  const Loaded loaded = in_flight->result.get();
-  in_flight.reset();
-  if (loaded.error.empty() && !loaded.needs_gui_thread) Module() = loaded.module;
-}
-
-bool warm_up_over = false;
 
 // How long after the user's last key, button or wheel a warm-up step may start. A step keeps
 // the GUI thread for up to about 50 ms (the engine's own start, which the engine makes on
@@ -243,90 +208,190 @@ class InputWatch : public QObject {
   QElapsedTimer last_input_;
 };
 
-void RunWarmUpStep(QObject* context, InputWatch* watch, int step) {
-  if (watch->UserBusy()) {
-    QTimer::singleShot(kQuietMs / 5, context,
-                       [context, watch, step] { RunWarmUpStep(context, watch, step); });
-    return;
-  }
-  const int next = Module().warm_up(step);
-  if (next < 0) {
-    warm_up_over = true;
-    watch->deleteLater();
-    return;
-  }
-  // A timer, not a posted call, so that what the user did meanwhile (input, paints) comes
-  // first: one step per turn of the event loop.
-  QTimer::singleShot(1, Qt::PreciseTimer, context,
-                     [context, watch, next] { RunWarmUpStep(context, watch, next); });
+// The engine whose views are made now: the newest that is not gone.
+WebEngine*& Registered() {
+  static WebEngine* current = nullptr;
+  return current;
 }
 
 }  // namespace
 
-bool LoadWebModule() {
-  if (Module().handle != nullptr) return true;
-  std::optional<LoadUnderWay>& in_flight = LoadInFlight();
-  if (in_flight.has_value()) {
-    // At most the rest of a load that is already under way.
-    const QString path = in_flight->path;
-    const Loaded loaded = in_flight->result.get();
-    in_flight.reset();
-    return Adopt(path, loaded);
-  }
-  const QString path = FindModule();
-  return !path.isEmpty() && Adopt(path, LoadModuleFrom(path, true));
-}
+// What the engine's owner keeps. A QObject so that the loading thread can post its result to
+// the GUI thread; it outlives that thread, since ending waits for the load.
+struct WebEngine::Impl : QObject {
+  State state = State::kNotLoaded;
+  WebModule module;
+  QString path;                       // of the load under way
+  std::future<Loaded> load;           // valid while the load is under way
+  QPointer<QObject> warm_up_context;  // a warm-up waiting for the load's result
+  bool warm_up_over = false;
+  WebEngine* previous = nullptr;
 
-void WarmUpWebEngine(QObject* context) {
-  warm_up_over = false;
-  if (Module().handle == nullptr && !LoadInFlight().has_value()) {
-    const QString path = FindModule();
-    if (path.isEmpty()) return;
-    LoadInFlight() = LoadUnderWay{
-        path, std::async(std::launch::async, [path] { return LoadModuleFrom(path, false); })};
+  bool Adopt(Loaded loaded) {
+    if (loaded.needs_gui_thread) loaded = LoadModuleFrom(path, true);
+    if (!loaded.error.empty()) {
+      std::fprintf(stderr, "%s\n", loaded.error.c_str());
+      state = State::kNotLoaded;
+      return false;
+    }
+    module = loaded.module;
+    state = State::kLoaded;
+    return true;
   }
-  // The GUI thread looks in every few milliseconds and goes on once the module is there.
-  auto* poll = new QTimer(context);
-  poll->setInterval(4);
-  QObject::connect(poll, &QTimer::timeout, context, [context, poll] {
-    std::optional<LoadUnderWay>& in_flight = LoadInFlight();
-    if (in_flight.has_value() &&
-        in_flight->result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+
+  // Waits for the load under way, if any; keeps the module if it loaded here.
+  void FinishLoad() {
+    if (!load.valid()) return;
+    const Loaded loaded = load.get();
+    if (loaded.error.empty() && !loaded.needs_gui_thread) module = loaded.module;
+    if (state == State::kLoading) {
+      state = module.handle != nullptr ? State::kLoaded : State::kNotLoaded;
+    }
+  }
+
+  // On the GUI thread, posted by the loading thread once it is done.
+  void LoadArrived() {
+    QObject* const context = warm_up_context.data();
+    warm_up_context.clear();
+    if (context == nullptr || state == State::kEnding || !Load()) return;
+    StartSteps(context);
+  }
+
+  bool Load() {
+    if (state == State::kEnding) return false;
+    if (module.handle != nullptr) return true;
+    if (load.valid()) return Adopt(load.get());  // at most the rest of a load under way
+    path = FindModule();
+    return !path.isEmpty() && Adopt(LoadModuleFrom(path, true));
+  }
+
+  void StartSteps(QObject* context) {
+    auto* watch = new InputWatch(context);
+    QTimer::singleShot(1, Qt::PreciseTimer, context, [self = QPointer<Impl>(this), context, watch] {
+      if (self) self->Step(context, watch, 0);
+    });
+  }
+
+  void Step(QObject* context, InputWatch* watch, int step) {
+    const QPointer<Impl> self(this);
+    if (watch->UserBusy()) {
+      QTimer::singleShot(kQuietMs / 5, context, [self, context, watch, step] {
+        if (self) self->Step(context, watch, step);
+      });
       return;
     }
-    poll->deleteLater();
-    poll->stop();
-    if (!LoadWebModule()) return;
-    auto* watch = new InputWatch(context);
-    QTimer::singleShot(1, Qt::PreciseTimer, context,
-                       [context, watch] { RunWarmUpStep(context, watch, 0); });
+    const int next = state == State::kEnding ? -1 : module.warm_up(step);
+    if (next < 0) {
+      warm_up_over = true;
+      if (state == State::kLoaded) state = State::kWarm;
+      watch->deleteLater();
+      return;
+    }
+    // A timer, not a posted call, so that what the user did meanwhile (input, paints) comes
+    // first: one step per turn of the event loop.
+    QTimer::singleShot(1, Qt::PreciseTimer, context, [self, context, watch, next] {
+      if (self) self->Step(context, watch, next);
+    });
+  }
+};
+
+WebEngine::WebEngine() : impl_(std::make_unique<Impl>()) {
+  impl_->previous = std::exchange(Registered(), this);
+}
+
+WebEngine::~WebEngine() {
+  End();
+  if (Registered() == this) Registered() = impl_->previous;
+}
+
+WebEngine& WebEngine::Current() {
+  // Without a platform (the tests of the views alone), one made here lasts the process.
+  if (Registered() == nullptr) new WebEngine;
+  return *Registered();
+}
+
+WebEngine::State WebEngine::state() const { return impl_->state; }
+
+bool WebEngine::Load() { return impl_->Load(); }
+
+void WebEngine::WarmUp(QObject* context) {
+  Impl& e = *impl_;
+  e.warm_up_over = false;
+  if (e.state == State::kEnding) return;
+  if (e.module.handle != nullptr) {
+    e.StartSteps(context);
+    return;
+  }
+  e.warm_up_context = context;
+  if (e.load.valid()) return;  // its result starts the steps
+  e.path = FindModule();
+  if (e.path.isEmpty()) return;
+  e.state = State::kLoading;
+  Impl* const impl = &e;
+  e.load = std::async(std::launch::async, [impl, path = e.path] {
+    Loaded loaded = LoadModuleFrom(path, false);
+    // Posted before the thread ends, to the owner, which waits for the thread before it goes.
+    QMetaObject::invokeMethod(
+        impl, [impl] { impl->LoadArrived(); }, Qt::QueuedConnection);
+    return loaded;
   });
-  poll->start();
 }
 
-bool WebEngineWarmUpOver() { return warm_up_over; }
+bool WebEngine::WarmUpOver() const { return impl_->warm_up_over; }
 
-void ReleaseSpareWebPages() {
-  FinishLoadUnderWay();
-  warm_up_over = false;
-  if (Module().release_spares != nullptr) Module().release_spares();
+void WebEngine::ReleaseSpares() {
+  Impl& e = *impl_;
+  e.FinishLoad();
+  e.warm_up_over = false;
+  if (e.module.release_spares != nullptr) e.module.release_spares();
+  if (e.state == State::kWarm) e.state = State::kLoaded;
 }
 
-QWidget* CreateWebView(QWidget* parent, frame::WebViewRole role) {
-  if (!LoadWebModule()) return nullptr;
+QWidget* WebEngine::CreateView(QWidget* parent, frame::WebViewRole role) {
+  Impl& e = *impl_;
+  if (!e.Load()) return nullptr;
   const WebViewKind kind =
       role == frame::WebViewRole::kBanner ? WebViewKind::kBanner : WebViewKind::kChat;
-  QWidget* view = Module().create_view(parent, static_cast<int>(kind));
-  if (view != nullptr) new NavigationTurn(view);
+  QWidget* view = e.module.create_view(parent, static_cast<int>(kind));
+  if (view == nullptr) return nullptr;
+  new NavigationTurn(view, e.module.navigate);
+  e.state = State::kInUse;
   return view;
+}
+
+void WebEngine::ReleaseProfiles() {
+  Impl& e = *impl_;
+  if (e.module.release_profiles != nullptr) e.module.release_profiles();
+  if (e.state == State::kInUse || e.state == State::kWarm) e.state = State::kLoaded;
+}
+
+void WebEngine::End() {
+  Impl& e = *impl_;
+  if (e.state == State::kEnding) return;
+  e.state = State::kEnding;
+  e.warm_up_context.clear();
+  e.FinishLoad();
+  e.warm_up_over = false;
+  if (e.module.release_spares != nullptr) e.module.release_spares();
+  if (e.module.release_profiles != nullptr) e.module.release_profiles();
+}
+
+bool LoadWebModule() { return WebEngine::Current().Load(); }
+
+void WarmUpWebEngine(QObject* context) { WebEngine::Current().WarmUp(context); }
+
+bool WebEngineWarmUpOver() { return WebEngine::Current().WarmUpOver(); }
+
+void ReleaseSpareWebPages() { WebEngine::Current().ReleaseSpares(); }
+
+QWidget* CreateWebView(QWidget* parent, frame::WebViewRole role) {
+  return WebEngine::Current().CreateView(parent, role);
 }
 
 void NavigateWebView(QWidget* view, const QString& address) {
   NavigationTurn::Of(view)->Navigate(address);
 }
 
-void ReleaseWebProfiles() {
-  if (Module().release_profiles != nullptr) Module().release_profiles();
-}
+void ReleaseWebProfiles() { WebEngine::Current().ReleaseProfiles(); }
 
 }  // namespace quorvane::qt

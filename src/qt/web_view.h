@@ -2,6 +2,8 @@
 // that a window without a web view neither links nor starts the engine.
 #pragma once
 
+#include <memory>
+
 #include "core/frame/platform.h"
 
 class QObject;
@@ -9,6 +11,47 @@ class QString;
 class QWidget;
 
 namespace quorvane::qt {
+
+// The web engine for the program's life: the module, its load on another thread, the warm-up
+// and the end, in that order. QtPlatform makes one and ends it; the functions below work on
+// the newest one that is not gone (where no platform made one, as in the tests of the views
+// alone, the first call makes one that lasts the process). GUI thread only.
+class WebEngine {
+ public:
+  enum class State {
+    kNotLoaded,  // no module yet (or its load failed; the next need tries again)
+    kLoading,    // the warm-up's load runs on another thread, which posts its result here
+    kLoaded,     // the module is there; no view, no warm-up done since the spares went
+    kWarm,       // the warm-up ran its last step: profiles and spare pages are ready
+    kInUse,      // a view has been made
+    kEnding,     // End ran: the load was waited for, spares and profiles deleted; nothing more
+  };
+
+  WebEngine();
+  // Ends it, if End has not run.
+  ~WebEngine();
+  WebEngine(const WebEngine&) = delete;
+  WebEngine& operator=(const WebEngine&) = delete;
+
+  static WebEngine& Current();
+
+  State state() const;
+  // As LoadWebModule, WarmUpWebEngine, WebEngineWarmUpOver, ReleaseSpareWebPages,
+  // CreateWebView and ReleaseWebProfiles below.
+  bool Load();
+  void WarmUp(QObject* context);
+  bool WarmUpOver() const;
+  void ReleaseSpares();
+  QWidget* CreateView(QWidget* parent, frame::WebViewRole role);
+  void ReleaseProfiles();
+  // Waits for a load under way, then deletes the spare pages and the profiles (which writes
+  // what the chat view keeps). REQUIRES: no view is left. Idempotent.
+  void End();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // Loads the web module and gets the platform ready for it (the shared GL context), but creates
 // no view and starts no web engine process; when the warm-up's load is under way on its other
