@@ -283,6 +283,24 @@ class QtPlatformTest : public QObject {
     QVERIFY(sink_.events.empty());
   }
 
+  // The platform's web engine through its states: loaded on the other thread after the first
+  // paint and warmed up, in use once the main window's views are made, ended with Run.
+  void webEngineGoesThroughItsStates() {
+    using State = quorvane::qt::WebEngine::State;
+    const quorvane::qt::WebEngine& engine = quorvane::qt::WebEngine::Current();
+    QCOMPARE(engine.state(), State::kNotLoaded);
+    QVERIFY(ShowAgreement() != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(engine.state() == State::kWarm, 30000);
+    QVERIFY(quorvane::qt::WebEngineWarmUpOver());
+    QVERIFY(platform_->CreateWindow(quorvane::main_window::TessalyDesign()));
+    QCOMPARE(engine.state(), State::kInUse);
+    QTimer::singleShot(0, [this] { platform_->Quit(3); });
+    QCOMPARE(platform_->Run(), 3);
+    QCOMPARE(engine.state(), State::kEnding);
+    QVERIFY(platform_->WindowWidget("Tessaly") == nullptr);
+    QVERIFY(quorvane::qt::CreateWebView(nullptr, quorvane::frame::WebViewRole::kBanner) == nullptr);
+  }
+
   void agreementWindowIsMaximizedWithItsCaptionAndNoIcon() {
     QWidget* top = ShowAgreement();
     QVERIFY(top != nullptr);
