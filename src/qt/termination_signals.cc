@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -19,12 +20,16 @@ constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 // The pipe lives as long as the process: a handler may run at any moment, the last one of the
 // program's end included, and must never write to a closed descriptor.
 int pipe_fds[2] = {-1, -1};
-volatile std::sig_atomic_t signals_received = 0;
+// Atomic, not volatile: two signals sent at once may be handled at once, on two threads (the
+// kernel gives the second to another thread while the first is still pending on its own), and
+// only one of them may be the first.
+std::atomic<int> signals_received{0};
+static_assert(std::atomic<int>::is_always_lock_free, "used in a signal handler");
 
 // Only async-signal-safe calls: _exit, write, and errno kept for the code it interrupted.
 void OnSignal(int number) {
-  if (signals_received != 0) _exit(128 + number);
-  signals_received = number;
+  int none = 0;
+  if (!signals_received.compare_exchange_strong(none, number)) _exit(128 + number);
   const int saved_errno = errno;
   const unsigned char byte = static_cast<unsigned char>(number);
   [[maybe_unused]] const ssize_t written = write(pipe_fds[1], &byte, 1);
@@ -66,7 +71,7 @@ void TerminationSignals::Received() {
   unsigned char bytes[16];
   while (read(pipe_fds[0], bytes, sizeof bytes) > 0) {
   }
-  const int number = signals_received;
+  const int number = signals_received.load();
   if (number == 0 || !on_first_signal_) return;
   // Whatever holds the end up (a page process that does not answer), it is bounded.
   std::thread([number] {
