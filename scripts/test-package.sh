@@ -167,21 +167,24 @@ usage_status=$?
 set -e
 [[ $usage_status -eq 2 ]] || die "quorvane-db frobnicate exited $usage_status, not 2"
 
-mkdir -p "$root/tmp/xdg/quorvane"
-mkdir -m 700 "$root/tmp/runtime"
-cat >"$root/tmp/ad.html" <<'EOF'
+# Paths as the installed programs see them inside the fresh root: its own /tmp, which is
+# "$root/tmp" from here.
+inside=/tmp
+mkdir -p "$root$inside/xdg/quorvane"
+mkdir -m 700 "$root$inside/runtime"
+cat >"$root$inside/ad.html" <<'EOF'
 <html><body style="background:#1a7c99;color:white"><h1>An ad</h1></body></html>
 EOF
-cat >"$root/tmp/room.html" <<'EOF'
+cat >"$root$inside/room.html" <<'EOF'
 <html><body><h1>A room</h1></body></html>
 EOF
-cat >"$root/tmp/tessaly.json" <<'EOF'
+cat >"$root$inside/tessaly.json" <<EOF
 {"agreement": "Be kind to one another.", "accepted": false,
- "ads": [{"url": "file:///tmp/ad.html", "seconds": 5}],
- "rooms": [{"name": "Lobby", "url": "file:///tmp/room.html"}]}
+ "ads": [{"url": "file://$inside/ad.html", "seconds": 5}],
+ "rooms": [{"name": "Lobby", "url": "file://$inside/room.html"}]}
 EOF
-database=/tmp/xdg/quorvane/Tessaly.mdb
-in_root quorvane-db create /tmp/tessaly.json "$database" || die "quorvane-db create failed"
+database=$inside/xdg/quorvane/Tessaly.mdb
+in_root quorvane-db create "$inside/tessaly.json" "$database" || die "quorvane-db create failed"
 in_root quorvane-db check "$database" >"$out/quorvane-db-check.txt" ||
   die "quorvane-db check failed: $(cat "$out/quorvane-db-check.txt")"
 
@@ -202,7 +205,7 @@ sleep 1
 # The X socket is reached through its abstract name, which a chroot shares with the machine.
 # QTWEBENGINE_DISABLE_SANDBOX: Chromium's sandbox cannot start as root inside a chroot.
 setsid chroot "$root" env -i PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 DISPLAY="$display" \
-  XDG_DATA_HOME=/tmp/xdg XDG_RUNTIME_DIR=/tmp/runtime QT_QUICK_BACKEND=software \
+  XDG_DATA_HOME="$inside/xdg" XDG_RUNTIME_DIR="$inside/runtime" QT_QUICK_BACKEND=software \
   QTWEBENGINE_DISABLE_SANDBOX=1 quorvane >"$out/quorvane.log" 2>&1 &
 program=$!
 pids+=("$program")

@@ -20,10 +20,11 @@ Every wait is bounded; a failure names what was missing. Prints PASS lines as it
 import json
 import subprocess
 import sys
-import time
 
 import pyatspi
-from gi.repository import GLib
+
+from atspi_support import (CheckFailed, action_names, check, children, descendants, do_action,
+                           pump, wait_for, window)
 
 AGREEMENT_CAPTION = "Quorvane - Version 1.0 - User Agreement"
 MAIN_CAPTION = "Quorvane - Version 1.0"
@@ -34,61 +35,6 @@ CONTROL_ROLES = {
     "password text", "combo box", "list", "list item", "scroll bar", "slider", "spin button",
     "label", "link", "menu item", "page tab",
 }
-
-
-class CheckFailed(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise CheckFailed(message)
-
-
-def pump(seconds):
-    """Delivers the AT-SPI events that have come, for `seconds`."""
-    deadline = time.monotonic() + seconds
-    context = GLib.MainContext.default()
-    while time.monotonic() < deadline:
-        while context.iteration(False):
-            pass
-        time.sleep(0.02)
-
-
-def wait_for(what, timeout, probe):
-    """Polls probe() until it returns something true, for at most timeout seconds."""
-    deadline = time.monotonic() + timeout
-    last_error = None
-    while time.monotonic() < deadline:
-        pump(0)
-        try:
-            value = probe()
-            if value:
-                return value
-        except (CheckFailed, RuntimeError, LookupError) as error:
-            last_error = error
-        except Exception as error:  # a D-Bus error while the program is still busy
-            last_error = error
-        pump(0.2)
-    raise CheckFailed(f"{what} (after {timeout} s){': ' + str(last_error) if last_error else ''}")
-
-
-def children(acc):
-    out = []
-    for i in range(acc.childCount):
-        child = acc.getChildAtIndex(i)
-        if child is not None:
-            out.append(child)
-    return out
-
-
-def descendants(acc, into_documents=True):
-    stack = list(reversed(children(acc)))
-    while stack:
-        node = stack.pop()
-        yield node
-        if into_documents or node.getRoleName() != "document web":
-            stack.extend(reversed(children(node)))
 
 
 def states(acc):
@@ -103,37 +49,8 @@ def focused(acc):
     return acc.getState().contains(pyatspi.STATE_FOCUSED)
 
 
-def action_names(acc):
-    try:
-        action = acc.queryAction()
-    except NotImplementedError:
-        return []
-    return [action.getName(i) for i in range(action.nActions)]
-
-
-def do_action(acc, name):
-    names = action_names(acc)
-    check(name in names, f"{acc.getRoleName()} {acc.name!r} has no action {name!r}: {names}")
-    check(acc.queryAction().doAction(names.index(name)), f"action {name!r} on {acc.name!r} failed")
-
-
 def describe(acc):
     return f"{acc.getRoleName()} {acc.name!r}"
-
-
-def application(pid):
-    desktop = pyatspi.Registry.getDesktop(0)
-    for app in children(desktop):
-        if app.get_process_id() == pid:
-            return app
-    raise LookupError(f"no application of process {pid} on the accessibility bus")
-
-
-def window(pid, caption):
-    for w in children(application(pid)):
-        if w.name == caption and states(w)["showing"]:
-            return w
-    raise LookupError(f"no showing window {caption!r}")
 
 
 def only_child(parent, role, name=None):

@@ -20,28 +20,8 @@ python=/usr/bin/python3
 "$python" -c 'import pyatspi' 2>"$work/pyatspi.log" ||
   fail "pyatspi cannot be imported by $python: $(cat "$work/pyatspi.log")"
 
-# The bus, and every service it starts (the accessibility bus and its registry), carry a mark
-# of their own, by which they are ended.
-bus_mark="quorvane-e2e-bus-$$-$RANDOM"
-bus_processes() { processes_with "QUORVANE_E2E_BUS_MARK=$bus_mark"; }
-end_bus() {
-  local p
-  for p in $(bus_processes); do kill "$p" 2>/dev/null; done
-  for _ in $(seq 50); do [ -z "$(bus_processes)" ] && return 0; sleep 0.1; done
-  return 1
-}
 trap 'end_bus; cleanup' EXIT
-
-QUORVANE_E2E_BUS_MARK=$bus_mark dbus-daemon --session --nofork --nopidfile \
-  --print-address=3 3>"$work/bus-address" >"$work/bus.log" 2>&1 &
-for _ in $(seq 100); do [ -s "$work/bus-address" ] && break; sleep 0.1; done
-[ -s "$work/bus-address" ] || fail "the private session bus did not start: $(cat "$work/bus.log")"
-export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus-address")
-unset AT_SPI_BUS_ADDRESS
-# Qt's bridge to AT-SPI on, as when a screen reader runs; the web engine's part the program
-# turns on itself.
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-unset QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY
+start_private_bus
 
 cat >"$work/description.json" <<EOF
 {

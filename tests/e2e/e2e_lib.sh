@@ -257,3 +257,26 @@ close_main_window() {
   [ "$status" = 0 ] || fail "exit status $status after closing the main window"
   expect_nothing_left
 }
+
+# A private D-Bus session bus for this run, with Qt's bridge to AT-SPI on as when a screen
+# reader runs (the web engine's part the program turns on itself). The bus and every service
+# it starts (the accessibility bus and its registry) carry the mark `bus_mark`, by which
+# end_bus ends them; a script that uses it calls end_bus in its EXIT trap.
+bus_mark="quorvane-e2e-bus-$$-$RANDOM"
+bus_processes() { processes_with "QUORVANE_E2E_BUS_MARK=$bus_mark"; }
+end_bus() {
+  local p
+  # A service a check stopped (SIGSTOP) ends only once it runs again.
+  for p in $(bus_processes); do kill -CONT "$p" 2>/dev/null; kill "$p" 2>/dev/null; done
+  for _ in $(seq 50); do [ -z "$(bus_processes)" ] && return 0; sleep 0.1; done
+  return 1
+}
+start_private_bus() {
+  QUORVANE_E2E_BUS_MARK=$bus_mark dbus-daemon --session --nofork --nopidfile \
+    --print-address=3 3>"$work/bus-address" >"$work/bus.log" 2>&1 &
+  for _ in $(seq 100); do [ -s "$work/bus-address" ] && break; sleep 0.1; done
+  [ -s "$work/bus-address" ] || fail "the private session bus did not start: $(cat "$work/bus.log")"
+  DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus-address")
+  export DBUS_SESSION_BUS_ADDRESS QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+  unset AT_SPI_BUS_ADDRESS QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY
+}

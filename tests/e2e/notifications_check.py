@@ -15,45 +15,14 @@ import sys
 import time
 
 import pyatspi
-from gi.repository import GLib
+
+from atspi_support import (CheckFailed, application, check, children, descendants, do_action,
+                           pump, showing, wait_for, window)
 
 MAIN_CAPTION = "Quorvane - Version 1.0"
 LOBBY = "lobby.localhost"
 HARBOUR = "harbour.localhost"
 AD = "ad.localhost"
-
-
-class CheckFailed(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise CheckFailed(message)
-
-
-def pump(seconds):
-    deadline = time.monotonic() + seconds
-    context = GLib.MainContext.default()
-    while time.monotonic() < deadline:
-        while context.iteration(False):
-            pass
-        time.sleep(0.02)
-
-
-def wait_for(what, timeout, probe):
-    deadline = time.monotonic() + timeout
-    last_error = None
-    while time.monotonic() < deadline:
-        pump(0)
-        try:
-            value = probe()
-            if value:
-                return value
-        except Exception as error:  # LookupError, or a D-Bus error while the program is busy
-            last_error = error
-        pump(0.1)
-    raise CheckFailed(f"{what} (after {timeout} s){': ' + str(last_error) if last_error else ''}")
 
 
 def move_pointer(x, y):
@@ -64,43 +33,6 @@ def move_pointer(x, y):
     at = dict(line.split("=", 1) for line in out.split() if "=" in line)
     if (int(at["X"]), int(at["Y"])) != (x, y):
         subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True, timeout=20)
-
-
-def children(acc):
-    return [c for c in (acc.getChildAtIndex(i) for i in range(acc.childCount)) if c is not None]
-
-
-def descendants(acc):
-    stack = list(reversed(children(acc)))
-    while stack:
-        node = stack.pop()
-        yield node
-        stack.extend(reversed(children(node)))
-
-
-def showing(acc):
-    return acc.getState().contains(pyatspi.STATE_SHOWING)
-
-
-def do_action(acc, name):
-    action = acc.queryAction()
-    names = [action.getName(i) for i in range(action.nActions)]
-    check(name in names, f"{acc.getRoleName()} {acc.name!r} has no action {name!r}: {names}")
-    check(action.doAction(names.index(name)), f"action {name!r} on {acc.name!r} failed")
-
-
-def application(pid):
-    for app in children(pyatspi.Registry.getDesktop(0)):
-        if app.get_process_id() == pid:
-            return app
-    raise LookupError(f"no application of process {pid} on the accessibility bus")
-
-
-def window(pid, caption):
-    for w in children(application(pid)):
-        if w.name == caption and showing(w):
-            return w
-    raise LookupError(f"no showing window {caption!r}")
 
 
 def showing_buttons(win, name):

@@ -32,15 +32,6 @@ python=/usr/bin/python3
 "$python" -c 'import pyatspi; from gi.repository import Gio' 2>"$work/python.log" ||
   fail "pyatspi or Gio cannot be imported by $python: $(cat "$work/python.log")"
 
-bus_mark="quorvane-e2e-bus-$$-$RANDOM"
-bus_processes() { processes_with "QUORVANE_E2E_BUS_MARK=$bus_mark"; }
-end_bus() {
-  local p
-  # A service the checks stopped (SIGSTOP) ends only once it runs again.
-  for p in $(bus_processes); do kill -CONT "$p" 2>/dev/null; kill "$p" 2>/dev/null; done
-  for _ in $(seq 50); do [ -z "$(bus_processes)" ] && return 0; sleep 0.1; done
-  return 1
-}
 other_pid=""
 end_other_window() {
   if [ -n "$other_pid" ]; then kill "$other_pid" 2>/dev/null; wait "$other_pid" 2>/dev/null; fi
@@ -48,14 +39,7 @@ end_other_window() {
 }
 trap 'end_other_window; end_bus; cleanup' EXIT
 
-QUORVANE_E2E_BUS_MARK=$bus_mark dbus-daemon --session --nofork --nopidfile \
-  --print-address=3 3>"$work/bus-address" >"$work/bus.log" 2>&1 &
-for _ in $(seq 100); do [ -s "$work/bus-address" ] && break; sleep 0.1; done
-[ -s "$work/bus-address" ] || fail "the private session bus did not start: $(cat "$work/bus.log")"
-export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus-address")
-unset AT_SPI_BUS_ADDRESS
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-unset QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY
+start_private_bus
 
 notify_pid=""
 notify_log="$work/notify-calls"
