@@ -11,19 +11,9 @@
 #include <cstring>
 #include <utility>
 
+#include "qt/local_page.h"
+
 namespace quorvane::qt {
-namespace {
-
-// What reaches the terminal of an address the database chose: one line, bounded.
-QString OneLineAddress(QString text) {
-  if (text.size() > 200) text = text.left(200) + QStringLiteral("...");
-  for (QChar& c : text) {
-    if (c.category() == QChar::Other_Control) c = QLatin1Char('?');
-  }
-  return text;
-}
-
-}  // namespace
 
 EngineStoppedGuard::EngineStoppedGuard(QWebEnginePage* page, std::function<QString()> address,
                                        std::function<void(int status)> ended)
@@ -80,7 +70,7 @@ void EngineStoppedGuard::Ended(int status) {
     std::fprintf(stderr,
                  "quorvane: a web view could not show %s: the web engine stopped; restart "
                  "Quorvane\n",
-                 qPrintable(OneLineAddress(address_ ? address_() : QString())));
+                 qPrintable(OneLine(address_ ? address_() : QString())));
   }
   ShowNotice();
 }

@@ -27,7 +27,7 @@ class ConfinementInterceptor : public QWebEngineUrlRequestInterceptor {
 
   void interceptRequest(QWebEngineUrlRequestInfo& info) override {
     // The main frame's own address is the program's, or the page's own navigation, which
-    // GuardedPage checks with the page it leaves.
+    // the page's address rule (page_navigation.h) checks with the page it leaves.
     if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame) return;
     if (!LocalFileConfinement::MayLoad(info.firstPartyUrl(), info.requestUrl())) info.block(true);
   }
