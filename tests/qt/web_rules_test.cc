@@ -1,6 +1,6 @@
 // The web module's rules on addresses and files, without the engine: which addresses a view
-// loads, what a local page may load and open, how a refused address is shown, and the
-// engine's flags.
+// loads, what a local page may load and open, how a refused address is shown and said, and
+// the engine's flags.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,6 +12,7 @@
 #include "qt/address_rule.h"
 #include "qt/engine_flags.h"
 #include "qt/local_file_confinement.h"
+#include "qt/local_page.h"
 #include "qt/shown_address.h"
 
 namespace quorvane::qt {
@@ -210,6 +211,39 @@ TEST(ShownAddressTest, LongAddressIsCutWithItsLength) {
   const QString emoji = QString(99, QLatin1Char('a')) + QString::fromUtf8("\U0001F600") + "b";
   EXPECT_EQ(ShownAddress(emoji, 100),
             QString(99, QLatin1Char('a')) + "... (102 characters in all)");
+}
+
+// The address said on stderr when a page stopped comes from the database as it is: no control
+// character of it reaches the terminal (an escape sequence would rewrite what the terminal
+// shows, a new line forge a line of its own), and it stays one bounded line.
+TEST(LocalPageTest, OneLineKeepsTheTerminalsOwnLines) {
+  const struct {
+    QString text;
+    QString line;
+  } cases[] = {
+      {"https://chat.example/room", "https://chat.example/room"},
+      {"a\x1b]0;owned\x07"
+       "b\x1b[2Jc",
+       "a?]0;owned?b?[2Jc"},
+      {"one\nquorvane: forged\r\ttab", "one?quorvane: forged??tab"},
+      {QString("a") + QChar(0x85) + "b" + QChar(0x9B) + "c", "a?b?c"},
+      {QString(200, QLatin1Char('a')), QString(200, QLatin1Char('a'))},
+      {QString(201, QLatin1Char('a')), QString(200, QLatin1Char('a')) + "..."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OneLine(c.text), c.line) << c.text.toStdString();
+}
+
+// The program's own page shows the address, its heading and its reason as text: markup in an
+// address from the database runs nothing in it.
+TEST(LocalPageTest, TextsAreShownNotRun) {
+  const QString page =
+      LocalPage("Not <b>loaded</b>", "javascript:</code><script>document.title='ran'</script>",
+                "it <i>is</i> refused");
+  EXPECT_FALSE(page.contains("<script")) << page.toStdString();
+  EXPECT_FALSE(page.contains("<b>")) << page.toStdString();
+  EXPECT_FALSE(page.contains("<i>")) << page.toStdString();
+  EXPECT_TRUE(page.contains("javascript:&lt;/code&gt;&lt;script&gt;")) << page.toStdString();
+  EXPECT_TRUE(page.contains("<title>Not &lt;b&gt;loaded&lt;/b&gt;</title>"));
 }
 
 TEST(EngineFlagsTest, BlinkFeaturesJoinTheFlagsThere) {

@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -281,7 +282,8 @@ class WebViewTest : public QObject {
     QTest::newRow("chat view: a notice") << quorvane::frame::WebViewRole::kBrowsing << true;
     QTest::newRow("banner: nothing") << quorvane::frame::WebViewRole::kBanner << false;
   }
-  // The script runs on through its dialogs, answered at once (Cancel), with no one to click.
+  // The script runs on through its dialogs, answered at once (Cancel), with no one to click;
+  // the notice shows the last, bounded however long the page made it.
   void dialogsWaitForNoOne() {
     QFETCH(quorvane::frame::WebViewRole, role);
     QFETCH(bool, notice);
@@ -291,12 +293,17 @@ class WebViewTest : public QObject {
     Load(view,
          "alert('first');"
          "const answer = confirm('second?');"
-         "const name = prompt('third?', 'default');"
+         "const name = prompt('third?' + 'x'.repeat(100000), 'default');"
          "document.title = 'after:' + answer + ':' + name;");
     QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("after:false:null"), 20000);
     auto* shown = view->findChild<QFrame*>(QStringLiteral("quorvane-page-notice"));
     QCOMPARE(shown != nullptr && shown->isVisible(), notice);
-    if (notice) QVERIFY(shown->findChild<QLabel*>()->text().contains(QStringLiteral("third?")));
+    if (notice) {
+      const QString text = shown->findChild<QLabel*>()->text();
+      QVERIFY2(text.startsWith(QStringLiteral("This page asked (answered Cancel): third?xxx")) &&
+                   text.endsWith(QStringLiteral("x...")) && text.size() == 303,
+               qPrintable(text.left(400)));
+    }
   }
 
   void refusedAddressShowsWhy_data() {
@@ -349,6 +356,39 @@ class WebViewTest : public QObject {
          " typeof showDirectoryPicker].join(' ');");
     QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("undefined undefined undefined"),
                               20000);
+  }
+
+  // The banner has no file chooser, even on the user's click, which an ad would use to have
+  // the user hand it a file. (The chat view's file input opens one: confinement_e2e.sh.)
+  void bannerOpensNoFileChooser() {
+    // A chooser that opened would hold the test in its own loop until closed.
+    int choosers = 0;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&choosers] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        ++choosers;
+        modal->close();
+      }
+    });
+    closer.start(50);
+    Load(
+        "document.body.insertAdjacentHTML('afterbegin', '<input type=file id=f style=\"position:"
+        "fixed;inset:0;width:100%;height:100%\">');"
+        "document.getElementById('f').onclick = () => { document.title = 'clicked'; };"
+        "document.title = 'ready';");
+    QTRY_COMPARE_WITH_TIMEOUT(view_->title(), QStringLiteral("ready"), 20000);
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QWidget* target = view_->focusProxy() != nullptr ? view_->focusProxy() : view_;
+    const QPoint middle(200, 150);
+    QTest::mouseMove(target, middle);
+    QTest::qWait(100);
+    QTest::mousePress(target, Qt::LeftButton, {}, middle);
+    QTest::qWait(50);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, middle);
+    QTRY_COMPARE_WITH_TIMEOUT(view_->title(), QStringLiteral("clicked"), 20000);
+    QTest::qWait(1000);
+    QCOMPARE(choosers, 0);
   }
 
   // The banner's script writes nothing to the clipboard, even on the user's click, which
