@@ -4,22 +4,22 @@
 #include <QLockFile>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace quorvane::qt {
 namespace {
-
-std::unique_ptr<QLockFile>& HeldLock() {
-  static std::unique_ptr<QLockFile> lock;
-  return lock;
-}
 
 constexpr char kForThisRunOnly[] =
     "what this copy's chat view keeps (cookies, local storage) lasts for this run only";
 
 }  // namespace
 
-bool TakeChatStorage(const QString& folder) {
-  if (HeldLock() != nullptr) return true;
+ChatStorageLock::ChatStorageLock() = default;
+
+ChatStorageLock::~ChatStorageLock() = default;
+
+bool ChatStorageLock::Take(const QString& folder) {
+  if (held_ != nullptr) return true;
   if (!QDir().mkpath(folder)) {
     std::fprintf(stderr, "quorvane: cannot make the chat view's storage folder %s; %s\n",
                  qPrintable(folder), kForThisRunOnly);
@@ -29,7 +29,7 @@ bool TakeChatStorage(const QString& folder) {
   // Only a lock whose process is gone is stale, however long a copy has been running.
   lock->setStaleLockTime(0);
   if (lock->tryLock(0)) {
-    HeldLock() = std::move(lock);
+    held_ = std::move(lock);
     return true;
   }
   if (lock->error() == QLockFile::LockFailedError) {
@@ -51,6 +51,6 @@ bool TakeChatStorage(const QString& folder) {
   return false;
 }
 
-void ReleaseChatStorage() { HeldLock().reset(); }
+void ChatStorageLock::Release() { held_.reset(); }
 
 }  // namespace quorvane::qt

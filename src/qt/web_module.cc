@@ -46,8 +46,9 @@ using quorvane::qt::WebViewKind;
 // the crash recovery (page_recovery.h).
 class GuardedPage : public QWebEnginePage {
  public:
-  GuardedPage(WebViewKind kind, QObject* parent, std::function<void(const QString&)> notify)
-      : QWebEnginePage(quorvane::qt::WebProfile(kind), parent),
+  GuardedPage(QWebEngineProfile* profile, WebViewKind kind, QObject* parent,
+              std::function<void(const QString&)> notify)
+      : QWebEnginePage(profile, parent),
         kind_(kind),
         dialogs_(kind, std::move(notify)),
         navigation_(this),
@@ -106,56 +107,58 @@ class GuardedPage : public QWebEnginePage {
 constexpr WebViewKind kViewsToCome[] = {WebViewKind::kBanner, WebViewKind::kChat};
 constexpr int kViewsToComeCount = static_cast<int>(std::size(kViewsToCome));
 
-// Pages made ahead of their views, each with its renderer running, oldest first.
-std::deque<QPointer<GuardedPage>>& SparePages() {
-  static std::deque<QPointer<GuardedPage>> pages;
-  return pages;
-}
+// The module's plugin object: the one owner of what the module keeps. Qt makes it once, on the
+// GUI thread, when web_view.cc first asks its loader for the instance; the module is never
+// unloaded, so it lasts as long as the program.
+class WebModulePlugin : public QObject, public quorvane::qt::WebModule {
+  Q_OBJECT
+  Q_PLUGIN_METADATA(IID QUORVANE_WEB_MODULE_IID)
+  Q_INTERFACES(quorvane::qt::WebModule)
 
-// Once the first view is made, every view the program has is made (the main window makes its
-// two together), and a page made ahead after that would never be used.
-bool& ViewsMade() {
-  static bool made = false;
-  return made;
-}
+ public:
+  QWidget* CreateView(QWidget* parent, WebViewKind kind) override;
+  void Navigate(QWidget* view, const QString& address) override;
+  int WarmUp(int step) override;
+  void ReleaseSpares() override;
+  void ReleaseProfiles() override;
 
-// A spare page for a view of `kind`, or null.
-GuardedPage* TakeSparePage(WebViewKind kind) {
-  std::deque<QPointer<GuardedPage>>& pages = SparePages();
-  for (auto it = pages.begin(); it != pages.end(); ++it) {
+ private:
+  // A spare page for a view of `kind`, or null.
+  GuardedPage* TakeSparePage(WebViewKind kind);
+
+  quorvane::qt::WebProfiles profiles_;
+  // Pages made ahead of their views, each with its renderer running, oldest first.
+  std::deque<QPointer<GuardedPage>> spare_pages_;
+  // Once the first view is made, every view the program has is made (the main window makes its
+  // two together), and a page made ahead after that would never be used.
+  bool views_made_ = false;
+};
+
+GuardedPage* WebModulePlugin::TakeSparePage(WebViewKind kind) {
+  for (auto it = spare_pages_.begin(); it != spare_pages_.end(); ++it) {
     if (!it->isNull() && (*it)->kind() == kind) {
       GuardedPage* page = it->data();
-      pages.erase(it);
+      spare_pages_.erase(it);
       return page;
     }
   }
   return nullptr;
 }
 
-void ReleaseSparePages() {
-  std::deque<QPointer<GuardedPage>> pages;
-  pages.swap(SparePages());
-  for (const QPointer<GuardedPage>& page : pages) delete page.data();
-}
-
-}  // namespace
-
-extern "C" QWidget* quorvane_web_create_view(QWidget* parent, int kind) {
-  ViewsMade() = true;
+QWidget* WebModulePlugin::CreateView(QWidget* parent, WebViewKind kind) {
+  views_made_ = true;
   auto* view = new QWebEngineView(parent);
-  const auto view_kind =
-      kind == static_cast<int>(WebViewKind::kBanner) ? WebViewKind::kBanner : WebViewKind::kChat;
   PageNotice* notice = nullptr;
-  if (view_kind == WebViewKind::kChat) notice = new PageNotice(view);
+  if (kind == WebViewKind::kChat) notice = new PageNotice(view);
   auto notify = [notice](const QString& text) {
     if (notice != nullptr) notice->Show(text);
   };
-  GuardedPage* page = TakeSparePage(view_kind);
+  GuardedPage* page = TakeSparePage(kind);
   if (page != nullptr) {
     page->setParent(view);
     page->SetNotify(notify);
   } else {
-    page = new GuardedPage(view_kind, view, notify);
+    page = new GuardedPage(profiles_.Of(kind), kind, view, notify);
   }
   if (notice != nullptr)
     QObject::connect(page, &QWebEnginePage::urlChanged, notice, &QWidget::hide);
@@ -163,42 +166,51 @@ extern "C" QWidget* quorvane_web_create_view(QWidget* parent, int kind) {
   // As a browser tab, the chat view; as an ad, the banner: new windows go to the browser
   // either way, the banner neither zooms nor plays sound.
   quorvane::qt::HandNewWindowsToBrowser(page);
-  quorvane::qt::UseOwnContextMenu(view, view_kind);
-  page->setAudioMuted(view_kind == WebViewKind::kBanner);
-  if (view_kind == WebViewKind::kChat) {
-    quorvane::qt::ZoomAsATab(view, quorvane::qt::WebStorageFolder(WebViewKind::kChat));
+  quorvane::qt::UseOwnContextMenu(view, kind);
+  page->setAudioMuted(kind == WebViewKind::kBanner);
+  if (kind == WebViewKind::kChat) {
+    quorvane::qt::ZoomAsATab(view, profiles_.StorageFolder(WebViewKind::kChat));
   } else {
     quorvane::qt::NeverZoom(view);
   }
-  if (view_kind == WebViewKind::kChat) quorvane::qt::AttachNotificationGate(view, page);
-  if (view_kind == WebViewKind::kChat) quorvane::qt::AnnounceLoads(view);
+  if (kind == WebViewKind::kChat) quorvane::qt::AttachNotificationGate(view, page);
+  if (kind == WebViewKind::kChat) quorvane::qt::AnnounceLoads(view);
   return view;
 }
 
-extern "C" int quorvane_web_warm_up(int step) {
+int WebModulePlugin::WarmUp(int step) {
   // Steps 0 and 1: the profiles; the first one made starts the engine's browser side.
   if (step == 0 || step == 1) {
-    quorvane::qt::WebProfile(step == 0 ? WebViewKind::kChat : WebViewKind::kBanner);
+    profiles_.Of(step == 0 ? WebViewKind::kChat : WebViewKind::kBanner);
     return step + 1;
   }
   const int view = step - 2;
-  if (view < 0 || view >= kViewsToComeCount || ViewsMade()) return -1;
-  auto* page = new GuardedPage(kViewsToCome[view], nullptr, {});
+  if (view < 0 || view >= kViewsToComeCount || views_made_) return -1;
+  const WebViewKind kind = kViewsToCome[view];
+  auto* page = new GuardedPage(profiles_.Of(kind), kind, nullptr, {});
   // The engine's own blank page: it makes the page's renderer start, and asks nothing of the
   // network. The first real address then commits in that same renderer.
   page->load(QUrl(QStringLiteral("about:blank")));
-  SparePages().emplace_back(page);
+  spare_pages_.emplace_back(page);
   return view + 1 < kViewsToComeCount ? step + 1 : -1;
 }
 
-extern "C" void quorvane_web_release_spares() { ReleaseSparePages(); }
+void WebModulePlugin::ReleaseSpares() {
+  std::deque<QPointer<GuardedPage>> pages;
+  pages.swap(spare_pages_);
+  for (const QPointer<GuardedPage>& page : pages) delete page.data();
+}
 
-extern "C" void quorvane_web_navigate(QWidget* view, const QString& address) {
+void WebModulePlugin::Navigate(QWidget* view, const QString& address) {
   auto* web_view = static_cast<QWebEngineView*>(view);
   static_cast<GuardedPage*>(web_view->page())->Navigate(web_view, address);
 }
 
-extern "C" void quorvane_web_release_profiles() {
-  ReleaseSparePages();
-  quorvane::qt::ReleaseWebProfiles();
+void WebModulePlugin::ReleaseProfiles() {
+  ReleaseSpares();
+  profiles_.Release();
 }
+
+}  // namespace
+
+#include "web_module.moc"

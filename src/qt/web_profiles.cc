@@ -12,15 +12,9 @@
 
 #include "paths/user_folders.h"
 #include "qt/page_confinement.h"
-#include "qt/storage_lock.h"
 
 namespace quorvane::qt {
 namespace {
-
-std::array<QWebEngineProfile*, 2>& Profiles() {
-  static std::array<QWebEngineProfile*, 2> profiles{};
-  return profiles;
-}
 
 QString WebFolder(const std::string& program_folder) {
   return QDir::cleanPath(QString::fromStdString(program_folder) + QStringLiteral("/web"));
@@ -42,7 +36,34 @@ QWebEngineProfile* NewNamedProfileIn(const QString& folder) {
   return profile;
 }
 
-QWebEngineProfile* NewChatProfile() {
+}  // namespace
+
+QWebEngineProfile* WebProfiles::Of(WebViewKind kind) {
+  QWebEngineProfile*& profile = profiles_[static_cast<size_t>(kind)];
+  if (profile == nullptr) {
+    // The first profile starts the engine, which takes its flags then.
+    if (profiles_[0] == nullptr && profiles_[1] == nullptr) DisableEngineFeatures();
+    // Without a storage name a profile is off the record: it lives in memory only.
+    profile = kind == WebViewKind::kChat ? NewChatProfile() : new QWebEngineProfile;
+    ConfineRequests(profile);
+  }
+  return profile;
+}
+
+QString WebProfiles::StorageFolder(WebViewKind kind) {
+  QWebEngineProfile* profile = Of(kind);
+  return profile->isOffTheRecord() ? QString() : profile->persistentStoragePath();
+}
+
+void WebProfiles::Release() {
+  for (QWebEngineProfile*& profile : profiles_) {
+    delete profile;
+    profile = nullptr;
+  }
+  storage_lock_.Release();
+}
+
+QWebEngineProfile* WebProfiles::NewChatProfile() {
   const std::string data = paths::DataFolderForThisUser();
   const std::string cache = paths::CacheFolderForThisUser();
   if (data.empty() || cache.empty()) {
@@ -52,7 +73,7 @@ QWebEngineProfile* NewChatProfile() {
     return new QWebEngineProfile;
   }
   // Another copy of the program keeps the storage already: this one's lives in memory.
-  if (!TakeChatStorage(WebFolder(data))) return new QWebEngineProfile;
+  if (!storage_lock_.Take(WebFolder(data))) return new QWebEngineProfile;
   // A named profile is a persistent one; the paths are set before any page uses it.
   auto* profile = NewNamedProfileIn(WebFolder(data));
   profile->setPersistentStoragePath(WebFolder(data));
@@ -61,33 +82,6 @@ QWebEngineProfile* NewChatProfile() {
   // As a browser does: cookies meant to last do; session cookies end with the run.
   profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
   return profile;
-}
-
-}  // namespace
-
-QWebEngineProfile* WebProfile(WebViewKind kind) {
-  QWebEngineProfile*& profile = Profiles()[static_cast<size_t>(kind)];
-  if (profile == nullptr) {
-    // The first profile starts the engine, which takes its flags then.
-    if (Profiles()[0] == nullptr && Profiles()[1] == nullptr) DisableEngineFeatures();
-    // Without a storage name a profile is off the record: it lives in memory only.
-    profile = kind == WebViewKind::kChat ? NewChatProfile() : new QWebEngineProfile;
-    ConfineRequests(profile);
-  }
-  return profile;
-}
-
-QString WebStorageFolder(WebViewKind kind) {
-  QWebEngineProfile* profile = WebProfile(kind);
-  return profile->isOffTheRecord() ? QString() : profile->persistentStoragePath();
-}
-
-void ReleaseWebProfiles() {
-  for (QWebEngineProfile*& profile : Profiles()) {
-    delete profile;
-    profile = nullptr;
-  }
-  ReleaseChatStorage();
 }
 
 void ApplyPageSettings(QWebEngineSettings& s) {

@@ -1,17 +1,18 @@
 #include "qt/web_view.h"
 
-#include <dlfcn.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QLatin1String>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QObject>
 #include <QOpenGLContext>
+#include <QPluginLoader>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -19,33 +20,25 @@
 #include <QWidget>
 #include <cstdio>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "qt/web_module.h"
-#include "qt/web_profiles.h"
 
 // Qt Gui's own hook for the application-wide share context (what Qt WebEngine sets up when it
 // is initialized before the application exists, which a module loaded later cannot be). The
-// documented way, Qt::AA_ShareOpenGLContexts before the application, costs the first window
-// about 60 ms (measured; see src/app/main.cpp); set after it, Qt prints a warning at every
-// start, so it is not set at all.
+// documented way, Qt::AA_ShareOpenGLContexts before the application, makes the share context
+// before the first window is painted, which delays that paint (bench/results/share_context.md);
+// set after it, Qt prints a warning at every start, so it is not set at all.
 QT_BEGIN_NAMESPACE
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 QT_END_NAMESPACE
 
 namespace quorvane::qt {
 namespace {
-
-struct WebModule {
-  void* handle = nullptr;
-  QuorvaneWebCreateView create_view = nullptr;
-  QuorvaneWebNavigate navigate = nullptr;
-  QuorvaneWebWarmUp warm_up = nullptr;
-  QuorvaneWebReleaseSpares release_spares = nullptr;
-  QuorvaneWebReleaseProfiles release_profiles = nullptr;
-};
 
 // The places the module may be, relative to the executable's own folder: the installed layout
 // first, then the build tree's (where bin/ and lib/quorvane/ are siblings too).
@@ -67,20 +60,11 @@ QStringList ModuleCandidates() {
 // network. The view is handed the first at once and, when the turn is over, the last if it is
 // another; the engine is spared navigations it would start only to cancel them (a record set's
 // MoveLast and MoveFirst give the banner three addresses in a row).
+// The engine's owner keeps one per view and deletes it with the view. A QObject, so that the
+// end of its turn, posted to it, goes with it.
 class NavigationTurn : public QObject {
  public:
-  // Found among the view's children by this name (the class has no meta-object of its own).
-  static constexpr char kObjectName[] = "quorvane-navigation-turn";
-
-  NavigationTurn(QWidget* view, QuorvaneWebNavigate navigate)
-      : QObject(view), view_(view), navigate_(navigate) {
-    setObjectName(QLatin1String(kObjectName));
-  }
-
-  static NavigationTurn* Of(QWidget* view) {
-    return static_cast<NavigationTurn*>(
-        view->findChild<QObject*>(QLatin1String(kObjectName), Qt::FindDirectChildrenOnly));
-  }
+  NavigationTurn(QWidget* view, WebModule* module) : view_(view), module_(module) {}
 
   void Navigate(const QString& address) {
     if (open_) {
@@ -89,7 +73,7 @@ class NavigationTurn : public QObject {
     }
     open_ = true;
     handed_ = address;
-    navigate_(view_, address);
+    module_->Navigate(view_, address);
     QMetaObject::invokeMethod(
         this, [this] { EndTurn(); }, Qt::QueuedConnection);
   }
@@ -97,12 +81,12 @@ class NavigationTurn : public QObject {
  private:
   void EndTurn() {
     open_ = false;
-    if (last_.has_value() && *last_ != handed_) navigate_(view_, *last_);
+    if (last_.has_value() && *last_ != handed_) module_->Navigate(view_, *last_);
     last_.reset();
   }
 
   QWidget* const view_;
-  const QuorvaneWebNavigate navigate_;
+  WebModule* const module_;
   bool open_ = false;
   QString handed_;
   std::optional<QString> last_;
@@ -121,40 +105,38 @@ void SetUpSharedGlContext() {
   qt_gl_set_global_share_context(share);
 }
 
-// The module loaded and its entry points found, or why not.
+// How the load went on its thread: the module's library loaded by the owner's loader, or why
+// not. The plugin's object is asked for afterwards, on the GUI thread (WebEngine::Impl), so
+// that it belongs to that thread.
 struct Loaded {
-  WebModule module;
   std::string error;              // empty on success
   bool needs_gui_thread = false;  // nothing done: the platform makes GL contexts there only
 };
 
-// Loading the module: the share context (about 45 ms with Mesa's software GL under Xvfb, most
-// of it the GL libraries' own start, which the first GL call of the process pays wherever it
-// is made) and the libraries (about 23 ms). Neither touches what the GUI thread works with, so
-// both can run on another thread while the agreement window stays responsive.
-Loaded LoadModuleFrom(const QString& path, bool on_gui_thread) {
-  if (!on_gui_thread && !QOpenGLContext::supportsThreadedOpenGL()) return {{}, {}, true};
+// Loading the module: the share context (most of it the GL libraries' own start, which the
+// first GL call of the process pays wherever it is made) and the libraries, together the
+// longest part of the engine's start that may leave the GUI thread (their figures are in
+// bench/results/startup.md). Neither touches what the GUI thread works with, so both can run
+// on another thread while the agreement window stays responsive.
+Loaded LoadModuleFrom(QPluginLoader& loader, const QString& path, bool on_gui_thread) {
+  if (!on_gui_thread && !QOpenGLContext::supportsThreadedOpenGL()) return {{}, true};
   SetUpSharedGlContext();
-  void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    return {{}, "quorvane: cannot load " + path.toStdString() + ": " + dlerror(), false};
+  loader.setFileName(path);
+  // The plugin's metadata, read from the file: what is no web module is not loaded at all.
+  const QString iid = loader.metaData().value(QLatin1String("IID")).toString();
+  if (iid != QLatin1String(QUORVANE_WEB_MODULE_IID)) {
+    const QString what = iid.isEmpty() ? QStringLiteral("it is no Qt plugin")
+                                       : QStringLiteral("it is a Qt plugin of ") + iid;
+    return {
+        "quorvane: " + path.toStdString() + " is not the web module (" + what.toStdString() + ")",
+        false};
   }
-  WebModule module;
-  module.handle = handle;
-  module.create_view =
-      reinterpret_cast<QuorvaneWebCreateView>(dlsym(handle, kQuorvaneWebCreateView));
-  module.navigate = reinterpret_cast<QuorvaneWebNavigate>(dlsym(handle, kQuorvaneWebNavigate));
-  module.warm_up = reinterpret_cast<QuorvaneWebWarmUp>(dlsym(handle, kQuorvaneWebWarmUp));
-  module.release_spares =
-      reinterpret_cast<QuorvaneWebReleaseSpares>(dlsym(handle, kQuorvaneWebReleaseSpares));
-  module.release_profiles =
-      reinterpret_cast<QuorvaneWebReleaseProfiles>(dlsym(handle, kQuorvaneWebReleaseProfiles));
-  if (module.create_view == nullptr || module.navigate == nullptr || module.warm_up == nullptr ||
-      module.release_spares == nullptr || module.release_profiles == nullptr) {
-    dlclose(handle);
-    return {{}, "quorvane: " + path.toStdString() + " is not the web module", false};
+  if (!loader.load()) {
+    return {
+        "quorvane: cannot load " + path.toStdString() + ": " + loader.errorString().toStdString(),
+        false};
   }
-  return {module, {}, false};
+  return {};
 }
 
 // The module's path, or empty (with the message printed) when there is none.
@@ -167,9 +149,10 @@ QString FindModule() {
   return {};
 }
 
-// How long after the user's last key, button or wheel a warm-up step may start. A step keeps
-// the GUI thread for up to about 50 ms (the engine's own start, which the engine makes on
-// this thread, most of it waiting for its helper processes), so none starts while the user is
+// How long after the user's last key, button or wheel a warm-up step may start. A step may keep
+// the GUI thread long enough to be felt (the engine's own start, which the engine makes on this
+// thread, most of it waiting for its helper processes; bench/results/startup.md has the
+// figures), so none starts while the user is
 // typing or scrolling; the steps go on once they stop. Should they never stop, the views are
 // made as without the warm-up, when the main window needs them.
 constexpr int kQuietMs = 250;
@@ -219,33 +202,51 @@ WebEngine*& Registered() {
 // What the engine's owner keeps. A QObject so that the loading thread can post its result to
 // the GUI thread; it outlives that thread, since ending waits for the load.
 struct WebEngine::Impl : QObject {
+  Impl() {
+    // Qt WebEngine's objects may outlive any one loader (and the engine keeps threads of its
+    // own), so the library stays mapped once loaded; all symbols are bound at the load, on the
+    // loading thread, not at the first call on the GUI thread.
+    loader.setLoadHints(QLibrary::PreventUnloadHint | QLibrary::ResolveAllSymbolsHint);
+  }
+
   State state = State::kNotLoaded;
-  WebModule module;
+  QPluginLoader loader;               // used by the loading thread while `load` is valid
+  WebModule* module = nullptr;        // the plugin's object, once loaded
   QString path;                       // of the load under way
   std::future<Loaded> load;           // valid while the load is under way
   QPointer<QObject> warm_up_context;  // a warm-up waiting for the load's result
   bool warm_up_over = false;
   WebEngine* previous = nullptr;
+  // The navigation turn of each view made, until the view is destroyed.
+  std::unordered_map<const QWidget*, std::unique_ptr<NavigationTurn>> turns;
+
+  // The plugin's object from the loaded library, made here on the GUI thread, or why not.
+  std::string TakeModule() {
+    module = qobject_cast<WebModule*>(loader.instance());
+    if (module != nullptr) return {};
+    return "quorvane: " + path.toStdString() + " is not the web module (" +
+           loader.errorString().toStdString() + ")";
+  }
 
   bool Adopt(Loaded loaded) {
-    if (loaded.needs_gui_thread) loaded = LoadModuleFrom(path, true);
+    if (loaded.needs_gui_thread) loaded = LoadModuleFrom(loader, path, true);
+    if (loaded.error.empty()) loaded.error = TakeModule();
     if (!loaded.error.empty()) {
       std::fprintf(stderr, "%s\n", loaded.error.c_str());
       state = State::kNotLoaded;
       return false;
     }
-    module = loaded.module;
     state = State::kLoaded;
     return true;
   }
 
-  // Waits for the load under way, if any; keeps the module if it loaded here.
+  // Waits for the load under way, if any; keeps the module if it loaded there.
   void FinishLoad() {
     if (!load.valid()) return;
     const Loaded loaded = load.get();
-    if (loaded.error.empty() && !loaded.needs_gui_thread) module = loaded.module;
+    if (loaded.error.empty() && !loaded.needs_gui_thread) TakeModule();
     if (state == State::kLoading) {
-      state = module.handle != nullptr ? State::kLoaded : State::kNotLoaded;
+      state = module != nullptr ? State::kLoaded : State::kNotLoaded;
     }
   }
 
@@ -259,10 +260,16 @@ struct WebEngine::Impl : QObject {
 
   bool Load() {
     if (state == State::kEnding) return false;
-    if (module.handle != nullptr) return true;
+    if (module != nullptr) return true;
     if (load.valid()) return Adopt(load.get());  // at most the rest of a load under way
     path = FindModule();
-    return !path.isEmpty() && Adopt(LoadModuleFrom(path, true));
+    return !path.isEmpty() && Adopt(LoadModuleFrom(loader, path, true));
+  }
+
+  void Navigate(QWidget* view, const QString& address) {
+    // None for a view this engine did not make.
+    const auto turn = turns.find(view);
+    if (turn != turns.end()) turn->second->Navigate(address);
   }
 
   void StartSteps(QObject* context) {
@@ -280,7 +287,7 @@ struct WebEngine::Impl : QObject {
       });
       return;
     }
-    const int next = state == State::kEnding ? -1 : module.warm_up(step);
+    const int next = state == State::kEnding ? -1 : module->WarmUp(step);
     if (next < 0) {
       warm_up_over = true;
       if (state == State::kLoaded) state = State::kWarm;
@@ -318,7 +325,7 @@ void WebEngine::WarmUp(QObject* context) {
   Impl& e = *impl_;
   e.warm_up_over = false;
   if (e.state == State::kEnding) return;
-  if (e.module.handle != nullptr) {
+  if (e.module != nullptr) {
     e.StartSteps(context);
     return;
   }
@@ -329,7 +336,7 @@ void WebEngine::WarmUp(QObject* context) {
   e.state = State::kLoading;
   Impl* const impl = &e;
   e.load = std::async(std::launch::async, [impl, path = e.path] {
-    Loaded loaded = LoadModuleFrom(path, false);
+    Loaded loaded = LoadModuleFrom(impl->loader, path, false);
     // Posted before the thread ends, to the owner, which waits for the thread before it goes.
     QMetaObject::invokeMethod(
         impl, [impl] { impl->LoadArrived(); }, Qt::QueuedConnection);
@@ -343,25 +350,28 @@ void WebEngine::ReleaseSpares() {
   Impl& e = *impl_;
   e.FinishLoad();
   e.warm_up_over = false;
-  if (e.module.release_spares != nullptr) e.module.release_spares();
+  if (e.module != nullptr) e.module->ReleaseSpares();
   if (e.state == State::kWarm) e.state = State::kLoaded;
 }
+
+void WebEngine::Navigate(QWidget* view, const QString& address) { impl_->Navigate(view, address); }
 
 QWidget* WebEngine::CreateView(QWidget* parent, frame::WebViewRole role) {
   Impl& e = *impl_;
   if (!e.Load()) return nullptr;
   const WebViewKind kind =
       role == frame::WebViewRole::kBanner ? WebViewKind::kBanner : WebViewKind::kChat;
-  QWidget* view = e.module.create_view(parent, static_cast<int>(kind));
+  QWidget* view = e.module->CreateView(parent, kind);
   if (view == nullptr) return nullptr;
-  new NavigationTurn(view, e.module.navigate);
+  e.turns[view] = std::make_unique<NavigationTurn>(view, e.module);
+  QObject::connect(view, &QObject::destroyed, &e, [&e, view] { e.turns.erase(view); });
   e.state = State::kInUse;
   return view;
 }
 
 void WebEngine::ReleaseProfiles() {
   Impl& e = *impl_;
-  if (e.module.release_profiles != nullptr) e.module.release_profiles();
+  if (e.module != nullptr) e.module->ReleaseProfiles();
   if (e.state == State::kInUse || e.state == State::kWarm) e.state = State::kLoaded;
 }
 
@@ -372,8 +382,10 @@ void WebEngine::End() {
   e.warm_up_context.clear();
   e.FinishLoad();
   e.warm_up_over = false;
-  if (e.module.release_spares != nullptr) e.module.release_spares();
-  if (e.module.release_profiles != nullptr) e.module.release_profiles();
+  if (e.module != nullptr) {
+    e.module->ReleaseSpares();
+    e.module->ReleaseProfiles();
+  }
 }
 
 bool LoadWebModule() { return WebEngine::Current().Load(); }
@@ -389,7 +401,7 @@ QWidget* CreateWebView(QWidget* parent, frame::WebViewRole role) {
 }
 
 void NavigateWebView(QWidget* view, const QString& address) {
-  NavigationTurn::Of(view)->Navigate(address);
+  WebEngine::Current().Navigate(view, address);
 }
 
 void ReleaseWebProfiles() { WebEngine::Current().ReleaseProfiles(); }

@@ -1,5 +1,6 @@
-// The embedded web views. Qt WebEngine lives in a module loaded at run time (web_module.cc), so
-// that a window without a web view neither links nor starts the engine.
+// The embedded web views. Qt WebEngine lives in a module loaded at run time, a Qt plugin with one
+// interface (web_module.h), so that a window without a web view neither links nor starts the
+// engine.
 #pragma once
 
 #include <memory>
@@ -12,10 +13,10 @@ class QWidget;
 
 namespace quorvane::qt {
 
-// The web engine for the program's life: the module, its load on another thread, the warm-up
-// and the end, in that order. QtPlatform makes one and ends it; the functions below work on
-// the newest one that is not gone (where no platform made one, as in the tests of the views
-// alone, the first call makes one that lasts the process). GUI thread only.
+// The web engine for the program's life: the module, its load on another thread, the warm-up,
+// the views' navigation turns and the end, in that order. QtPlatform makes one and ends it; the
+// functions below work on the newest one that is not gone (where no platform made one, as in the
+// tests of the views alone, the first call makes one that lasts the process). GUI thread only.
 class WebEngine {
  public:
   enum class State {
@@ -37,12 +38,14 @@ class WebEngine {
 
   State state() const;
   // As LoadWebModule, WarmUpWebEngine, WebEngineWarmUpOver, ReleaseSpareWebPages,
-  // CreateWebView and ReleaseWebProfiles below.
+  // CreateWebView, NavigateWebView and ReleaseWebProfiles below; Navigate does nothing for a
+  // view it did not make.
   bool Load();
   void WarmUp(QObject* context);
   bool WarmUpOver() const;
   void ReleaseSpares();
   QWidget* CreateView(QWidget* parent, frame::WebViewRole role);
+  void Navigate(QWidget* view, const QString& address);
   void ReleaseProfiles();
   // Waits for a load under way, then deletes the spare pages and the profiles (which writes
   // what the chat view keeps). REQUIRES: no view is left. Idempotent.
@@ -56,7 +59,8 @@ class WebEngine {
 // Loads the web module and gets the platform ready for it (the shared GL context), but creates
 // no view and starts no web engine process; when the warm-up's load is under way on its other
 // thread, waits for that instead. Idempotent; returns whether the module is loaded. The module
-// is found only next to the running executable, never through a search path.
+// is found only next to the running executable, never through a search path; a file there that
+// is not the module is not loaded, and stderr says why.
 bool LoadWebModule();
 
 // Loads the web module and gets the engine ready for the views to come (their profiles, the
