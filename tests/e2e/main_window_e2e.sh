@@ -17,7 +17,8 @@
 #             the instructions page and the first ad are asked for, as in `requests`
 #   nomodule  QUORVANE has no web module beside it: after I AGREE the run-time error report
 #             shows instead of the main window, no page is requested, no web engine runs, and
-#             the program ends with a status other than 0
+#             the program ends with a status other than 0; its output says why in a line that
+#             holds $QUORVANE_E2E_MODULE_ERROR, when that is set
 set -u
 
 case_name=$1
@@ -107,6 +108,10 @@ case "$case_name" in
     xdotool windowactivate --sync "$report" key --clearmodifiers Return
     wait_for_exit 30 || fail "the program did not end after the error report"
     [ "$status" != 0 ] || fail "exit status 0 after a run-time error"
+    if [ -n "${QUORVANE_E2E_MODULE_ERROR:-}" ]; then
+      grep -qF "$QUORVANE_E2E_MODULE_ERROR" "$work/program.log" ||
+        fail "the output does not say \"$QUORVANE_E2E_MODULE_ERROR\""
+    fi
     ;;
   *)
     fail "unknown case"

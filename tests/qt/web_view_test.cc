@@ -340,6 +340,31 @@ class WebViewTest : public QObject {
     QVERIFY(view_->title() != QStringLiteral("ran"));
   }
 
+  // A view's navigation turn goes with the view: the rest of the turn of a view deleted within
+  // it reaches nothing, and a view made next (perhaps where the deleted one was in memory) has a
+  // turn of its own, which hands its first address over at once.
+  void navigationTurnGoesWithItsView() {
+    QTemporaryDir dir;
+    QStringList pages;
+    for (const char* name : {"first.html", "last.html"}) {
+      QFile page(dir.filePath(QLatin1String(name)));
+      QVERIFY(page.open(QIODevice::WriteOnly));
+      page.write("<title>page</title>");
+      page.close();
+      pages << QUrl::fromLocalFile(page.fileName()).toString();
+    }
+    for (int view_made = 0; view_made < 3; ++view_made) {
+      auto* view = static_cast<QWebEngineView*>(
+          quorvane::qt::CreateWebView(window_.get(), quorvane::frame::WebViewRole::kBanner));
+      quorvane::qt::NavigateWebView(view, pages[0]);
+      QCOMPARE(view->url().toString(), pages[0]);
+      quorvane::qt::NavigateWebView(view, pages[1]);
+      QCOMPARE(view->url().toString(), pages[0]);
+      delete view;
+    }
+    QTest::qWait(200);
+  }
+
   // Neither view has them: their Save dialog made or emptied the chosen file before any check.
   void noFileSystemPickers_data() {
     QTest::addColumn<quorvane::frame::WebViewRole>("role");
