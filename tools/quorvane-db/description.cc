@@ -6,6 +6,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "core/windows/checksum.h"
@@ -35,7 +36,7 @@ std::string Where(const TableSpec& table, size_t row, const ColumnSpec& column) 
 }
 
 // Refuses keys other than `allowed`, so that a misspelt key is not silently ignored.
-Status OnlyKeys(const json& object, std::initializer_list<std::string_view> allowed,
+Status OnlyKeys(const json& object, std::span<const std::string_view> allowed,
                 const std::string& what) {
   for (const auto& item : object.items()) {
     bool known = false;
@@ -43,6 +44,10 @@ Status OnlyKeys(const json& object, std::initializer_list<std::string_view> allo
     if (!known) return Invalid(what + ": unknown key \"" + item.key() + "\"");
   }
   return Status::Ok();
+}
+Status OnlyKeys(const json& object, std::initializer_list<std::string_view> allowed,
+                const std::string& what) {
+  return OnlyKeys(object, std::span(allowed.begin(), allowed.size()), what);
 }
 
 // A JSON integer that fits in [low, high].
@@ -332,7 +337,7 @@ Status ParseGeneric(const json& root, std::vector<TableSpec>* tables) {
 }
 
 // A text or null member of a Tessaly entry.
-bool TextOrNull(const json& object, const char* key, Value* out) {
+bool TextOrNull(const json& object, const std::string& key, Value* out) {
   if (!object.contains(key)) return false;
   const json& v = object[key];
   if (v.is_null()) {
@@ -350,55 +355,98 @@ Status CheckTextSize(const Value& v, uint16_t size, const std::string& what) {
   return Status::Ok();
 }
 
-bool IsText(ColumnType type) { return type == ColumnType::kText || type == ColumnType::kMemo; }
+using main_window::ColumnDef;
+using main_window::TableDef;
 
-// `{"url", "seconds"}`: the members of a row of `table` in a description.
-std::string Members(const main_window::TableDef& table) {
+// Every column of the program's tables has a member in the Tessaly form; one of another type
+// needs its member's form in ParseMember and in export (tessaly.cc).
+constexpr bool FormHoldsEveryColumn() {
+  for (const TableDef& table : main_window::kTables) {
+    for (const ColumnDef& c : table.columns) {
+      if (!InTessalyForm(c.type)) return false;
+    }
+  }
+  return true;
+}
+static_assert(FormHoldsEveryColumn());
+
+// The members of a row of `table` in a description.
+std::vector<std::string_view> Keys(const TableDef& table) {
+  std::vector<std::string_view> keys;
+  for (const ColumnDef& c : table.columns) keys.push_back(c.key);
+  return keys;
+}
+
+// `{"url", "seconds"}`: the members of a row of `table`, for a message.
+std::string Members(const TableDef& table) {
   std::string out = "{";
-  for (const main_window::ColumnDef& c : table.columns)
-    out += (out.size() > 1 ? ", \"" : "\"") + std::string(c.key) + "\"";
+  for (std::string_view key : Keys(table))
+    out += (out.size() > 1 ? ", \"" : "\"") + std::string(key) + "\"";
   return out + "}";
 }
 
-// Row `index` (from 0) of a list table (ads, rooms): one value per column, from the members of
-// `item`. The Tessaly form has text columns (a text or null) and long ones (a whole number or
-// null).
-Status ParseItem(const json& item, const main_window::TableDef& table, size_t index,
-                 std::vector<Value>* row) {
-  const std::string what = std::string(table.item) + " " + std::to_string(index + 1);
-  if (!item.is_object()) return Invalid(what + ": expected " + Members(table));
-  for (const auto& member : item.items()) {
-    bool known = false;
-    for (const main_window::ColumnDef& c : table.columns) known = known || member.key() == c.key;
-    if (!known) return Invalid(what + ": unknown key \"" + member.key() + "\"");
+// The member of `object` that holds the value of column `c`; `what` names the object in a
+// message ("ad 2"), empty for the description itself. A text or memo is a text or null, a long
+// a whole number or null, a yes/no true or false. A member left out is AbsentValue for an
+// optional column and refused for a required one.
+Status ParseMember(const json& object, const ColumnDef& c, const std::string& what, Value* out) {
+  const std::string key(c.key);
+  const std::string in = what.empty() ? "" : what + ": ";
+  if (c.member == main_window::Member::kOptional && !object.contains(key)) {
+    *out = main_window::AbsentValue(c);
+    return Status::Ok();
   }
-  for (const main_window::ColumnDef& c : table.columns) {
-    const std::string key(c.key);
-    Value value = jet::Null{};
-    if (IsText(c.type)) {
-      if (!TextOrNull(item, key.c_str(), &value))
-        return Invalid(what + ": \"" + key + "\" must be a text (or null)");
-      if (c.type == ColumnType::kText) {
-        if (Status s = CheckTextSize(value, c.size, what + ", " + key); !s.ok()) return s;
+  switch (c.type) {
+    case ColumnType::kText:
+    case ColumnType::kMemo:
+      if (!TextOrNull(object, key, out))
+        return Invalid(in + "\"" + key + "\" must be a text (or null)");
+      if (c.type == ColumnType::kMemo) return Status::Ok();
+      return CheckTextSize(*out, c.size, what.empty() ? key : what + ", " + key);
+    case ColumnType::kLong: {
+      if (!object.contains(key)) return Invalid(in + "\"" + key + "\" is missing");
+      const json& number = object[key];
+      *out = jet::Null{};
+      if (number.is_null()) return Status::Ok();
+      const std::optional<int64_t> whole = Whole(number, -2147483648LL, 2147483647LL);
+      if (!whole) {
+        return Invalid(in + "\"" + key + "\" must be a whole number (or null), got " +
+                       Shown(number));
       }
-    } else {
-      if (!item.contains(key)) return Invalid(what + ": \"" + key + "\" is missing");
-      const json& number = item[key];
-      if (!number.is_null()) {
-        const std::optional<int64_t> whole = Whole(number, -2147483648LL, 2147483647LL);
-        if (!whole) {
-          return Invalid(what + ": \"" + key + "\" must be a whole number (or null), got " +
-                         Shown(number));
-        }
-        value = *whole;
-      }
+      *out = *whole;
+      return Status::Ok();
     }
+    case ColumnType::kBoolean:
+      if (!object.contains(key) || !object[key].is_boolean())
+        return Invalid(in + "\"" + key + "\" must be true or false");
+      *out = object[key].get<bool>();
+      return Status::Ok();
+    default:
+      return Invalid(in + "\"" + key + "\": the description has no form for column " +
+                     std::string(c.name) + "'s type");
+  }
+}
+
+// One value per column of `table`, in column order, from the members of `object`.
+Status ParseMembers(const json& object, const TableDef& table, const std::string& what,
+                    std::vector<Value>* row) {
+  for (const ColumnDef& c : table.columns) {
+    Value value;
+    if (Status s = ParseMember(object, c, what, &value); !s.ok()) return s;
     row->push_back(std::move(value));
   }
   return Status::Ok();
 }
 
-Status CheckIsList(const json& root, const main_window::TableDef& table) {
+// Row `index` (from 0) of a list table (ads, rooms), from the members of `item`.
+Status ParseItem(const json& item, const TableDef& table, size_t index, std::vector<Value>* row) {
+  const std::string what = std::string(table.item) + " " + std::to_string(index + 1);
+  if (!item.is_object()) return Invalid(what + ": expected " + Members(table));
+  if (Status s = OnlyKeys(item, Keys(table), what); !s.ok()) return s;
+  return ParseMembers(item, table, what, row);
+}
+
+Status CheckIsList(const json& root, const TableDef& table) {
   const std::string list(table.list);
   if (!root.contains(list) || !root[list].is_array())
     return Invalid("\"" + list + "\" must be an array of " + Members(table));
@@ -406,7 +454,7 @@ Status CheckIsList(const json& root, const main_window::TableDef& table) {
 }
 
 // A list table (ads, rooms) from the description's array of its rows (CheckIsList).
-Status ParseList(const json& root, const main_window::TableDef& table, TableSpec* spec) {
+Status ParseList(const json& root, const TableDef& table, TableSpec* spec) {
   const std::string list(table.list);
   spec->rows.reserve(root[list].size());
   for (size_t i = 0; i < root[list].size(); ++i) {
@@ -417,53 +465,69 @@ Status ParseList(const json& root, const main_window::TableDef& table, TableSpec
   return Status::Ok();
 }
 
-TableSpec EmptySpec(const main_window::TableDef& table) {
+TableSpec EmptySpec(const TableDef& table) {
   return {std::string(table.name), main_window::ColumnSpecs(table), {}};
 }
 
-Status ParseTessaly(const json& root, std::vector<TableSpec>* tables) {
-  if (Status s =
-          OnlyKeys(root, {"agreement", "accepted", "ads", "rooms", "checksum"}, "the description");
-      !s.ok()) {
-    return s;
+// Where the table named `name` is in `form`, or npos.
+size_t Find(std::span<const TableDef> form, std::string_view name) {
+  for (size_t t = 0; t < form.size(); ++t) {
+    if (form[t].name == name) return t;
   }
-  Value agreement;
-  if (!TextOrNull(root, "agreement", &agreement))
-    return Invalid("\"agreement\" must be a text (or null)");
-  bool accepted = false;
-  if (root.contains("accepted")) {
-    if (!root["accepted"].is_boolean()) return Invalid("\"accepted\" must be true or false");
-    accepted = root["accepted"].get<bool>();
-  }
-  TableSpec cksum = EmptySpec(main_window::kChecksumTableDef);
-  TableSpec ads = EmptySpec(main_window::kAdsTableDef);
-  TableSpec rooms = EmptySpec(main_window::kRoomsTableDef);
-  if (Status s = CheckIsList(root, main_window::kAdsTableDef); !s.ok()) return s;
-  if (Status s = CheckIsList(root, main_window::kRoomsTableDef); !s.ok()) return s;
-  if (Status s = ParseList(root, main_window::kAdsTableDef, &ads); !s.ok()) return s;
+  return std::string_view::npos;
+}
 
-  Value checksum;
-  if (root.contains("checksum")) {
-    if (!TextOrNull(root, "checksum", &checksum))
-      return Invalid("\"checksum\" must be a text (or null)");
-    if (Status s = CheckTextSize(checksum, cksum.columns[0].size, "checksum"); !s.ok()) return s;
-  } else {
+// The checksum that a description leaves out: the program's for the number of ads (stored
+// instead of the Null that AbsentValue would give).
+Status ComputeChecksum(const json& root, std::span<const TableDef> form,
+                       std::vector<TableSpec>* tables) {
+  const size_t cksum = Find(form, main_window::kChecksumTable);
+  const size_t ads = Find(form, main_window::kAdsTable);
+  if (cksum == std::string_view::npos || ads == std::string_view::npos) return Status::Ok();
+  const std::span<const ColumnDef> columns = form[cksum].columns;
+  for (size_t c = 0; c < columns.size(); ++c) {
+    if (columns[c].name != kCheckSumColumn || root.contains(std::string(columns[c].key))) continue;
+    const size_t count = (*tables)[ads].rows.size();
     const std::optional<std::string> computed =
-        main_window::ChecksumForAdCount(static_cast<int64_t>(ads.rows.size()));
+        main_window::ChecksumForAdCount(static_cast<int64_t>(count));
     if (!computed) {
-      return Invalid(std::to_string(ads.rows.size()) + " ads are more than the checksum allows (" +
-                     std::to_string(main_window::kMaxAds) +
-                     "); give \"checksum\" to store a text of your own");
+      return Invalid(std::to_string(count) + " ads are more than the checksum allows (" +
+                     std::to_string(main_window::kMaxAds) + "); give \"" +
+                     std::string(columns[c].key) + "\" to store a text of your own");
     }
-    checksum = *computed;
+    (*tables)[cksum].rows[0][c] = *computed;
   }
-  cksum.rows.push_back({std::move(checksum), accepted, std::move(agreement)});
-  if (Status s = ParseList(root, main_window::kRoomsTableDef, &rooms); !s.ok()) return s;
-
-  tables->push_back(std::move(cksum));
-  tables->push_back(std::move(ads));
-  tables->push_back(std::move(rooms));
   return Status::Ok();
+}
+
+// The description's own members are the row of the table without a list (CKSUM) and one list
+// for each other table.
+Status ParseTessaly(const json& root, std::span<const TableDef> form,
+                    std::vector<TableSpec>* tables) {
+  std::vector<std::string_view> keys;
+  for (const TableDef& table : form) {
+    if (table.list.empty()) {
+      for (std::string_view key : Keys(table)) keys.push_back(key);
+    } else {
+      keys.push_back(table.list);
+    }
+  }
+  if (Status s = OnlyKeys(root, keys, "the description"); !s.ok()) return s;
+  for (const TableDef& table : form) {
+    if (table.list.empty()) continue;
+    if (Status s = CheckIsList(root, table); !s.ok()) return s;
+  }
+  for (const TableDef& table : form) {
+    TableSpec spec = EmptySpec(table);
+    if (table.list.empty()) {
+      spec.rows.emplace_back();
+      if (Status s = ParseMembers(root, table, "", &spec.rows.back()); !s.ok()) return s;
+    } else if (Status s = ParseList(root, table, &spec); !s.ok()) {
+      return s;
+    }
+    tables->push_back(std::move(spec));
+  }
+  return ComputeChecksum(root, form, tables);
 }
 
 // Fixed-width digits at text[pos..pos+width).
@@ -522,6 +586,11 @@ bool ParseDateTime(std::string_view text, double* days) {
 }
 
 Status ParseDescription(std::string_view text, std::vector<TableSpec>* tables) {
+  return ParseDescription(text, main_window::kTables, tables);
+}
+
+Status ParseDescription(std::string_view text, std::span<const main_window::TableDef> form,
+                        std::vector<TableSpec>* tables) {
   tables->clear();
   json root;
   try {
@@ -535,7 +604,8 @@ Status ParseDescription(std::string_view text, std::vector<TableSpec>* tables) {
     return Invalid("not valid JSON: " + message);
   }
   if (!root.is_object()) return Invalid("the description must be a JSON object");
-  Status s = root.contains("tables") ? ParseGeneric(root, tables) : ParseTessaly(root, tables);
+  Status s =
+      root.contains("tables") ? ParseGeneric(root, tables) : ParseTessaly(root, form, tables);
   if (!s.ok()) tables->clear();
   return s;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,14 +26,28 @@ using main_window::kRoomUrlColumn;
 using main_window::kTimeIntervalColumn;
 using main_window::kUserAgreeColumn;
 
+// The column types the Tessaly form has a member for: texts, yes/no values and whole numbers.
+constexpr bool InTessalyForm(jet::ColumnType type) {
+  return type == jet::ColumnType::kText || type == jet::ColumnType::kMemo ||
+         type == jet::ColumnType::kBoolean || type == jet::ColumnType::kLong;
+}
+
 // Parses `json` (the text of a description file) into `*tables`.
 // Tessaly form: {"agreement", "accepted" (optional, false), "ads": [{"url", "seconds"}],
 // "rooms": [{"name", "url"}], "checksum" (optional)}; the stored checksum is the program's for
-// the number of ads unless "checksum" gives the text (or null) to store instead.
+// the number of ads unless "checksum" gives the text (or null) to store instead. The members
+// are those of main_window::kTables: a member of an optional column may be left out.
 // Generic form: {"tables": [{"name", "columns": [{"name", "type", "size"}], "rows": [[...]]}]}.
 // InvalidArgument for malformed JSON (line and column named) or a description that does not
 // fit (the key, or the table, row and column named; rows count from 1).
 [[nodiscard]] jet::Status ParseDescription(std::string_view json,
+                                           std::vector<jet::TableSpec>* tables);
+
+// The same with the Tessaly form's tables given (tests give tables of their own): the table
+// without a `list` (at most one) has its row in the description's own members, each other one
+// a list of its rows. Their columns must be of types InTessalyForm.
+[[nodiscard]] jet::Status ParseDescription(std::string_view json,
+                                           std::span<const main_window::TableDef> form,
                                            std::vector<jet::TableSpec>* tables);
 
 // Days since 1899-12-30 for "YYYY-MM-DDTHH:MM:SS[.mmm]", Access's own encoding (before 1899-12-30

@@ -31,6 +31,13 @@ inline constexpr std::string_view kRoomsTable = "ROOMS";
 inline constexpr std::string_view kRoomNameColumn = "RoomName";
 inline constexpr std::string_view kRoomUrlColumn = "RoomURL";
 
+// Whether a description of the database (the JSON that `quorvane-db create` reads) must give a
+// column's member. A column added to a table later is optional, so that every description
+// written before it still makes a database: without its member, a row holds what a column added
+// to an existing table holds, AbsentValue. A required member left out is refused, so that a
+// misspelt or forgotten member is not stored as a Null.
+enum class Member : uint8_t { kRequired, kOptional };
+
 // A column as a database made for the program has it. `key` is the member that holds its value
 // in a description of the database (`quorvane-db create` and `export`).
 struct ColumnDef {
@@ -38,7 +45,15 @@ struct ColumnDef {
   jet::ColumnType type;
   uint16_t size;  // text: the most characters a value may have; else 0
   std::string_view key;
+  Member member = Member::kRequired;
 };
+
+// What a row holds in `column` when it is given no value: Null, or false for a yes/no, which
+// Jet cannot hold as Null.
+inline jet::Value AbsentValue(const ColumnDef& column) {
+  if (column.type == jet::ColumnType::kBoolean) return false;
+  return jet::Null{};
+}
 
 // A table and its columns in the order the file has them. In a description, `list` is the
 // member that holds one object per row and `item` what a row is called in a message ("ad 2");
@@ -51,10 +66,12 @@ struct TableDef {
 };
 
 // A checksum text is at most 22 characters ("-d.dddddddddddddE-NN"); 50 leaves room for a
-// repair text. Addresses and names take the most a Jet text column holds, 255.
+// repair text. Addresses and names take the most a Jet text column holds, 255. A description
+// may leave out "accepted" (not yet accepted) and "checksum", which `create` then computes from
+// the number of ads rather than storing a Null.
 inline constexpr std::array kChecksumColumns = {
-    ColumnDef{kCheckSumColumn, jet::ColumnType::kText, 50, "checksum"},
-    ColumnDef{kReadUserColumn, jet::ColumnType::kBoolean, 0, "accepted"},
+    ColumnDef{kCheckSumColumn, jet::ColumnType::kText, 50, "checksum", Member::kOptional},
+    ColumnDef{kReadUserColumn, jet::ColumnType::kBoolean, 0, "accepted", Member::kOptional},
     ColumnDef{kUserAgreeColumn, jet::ColumnType::kMemo, 0, "agreement"},
 };
 inline constexpr std::array kAdsColumns = {
