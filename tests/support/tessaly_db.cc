@@ -18,9 +18,11 @@ std::vector<jet::TableSpec> TessalyTables(const TessalyRows& rows) {
     table.rows = def.name == main_window::kChecksumTable ? rows.cksum
                  : def.name == main_window::kAdsTable    ? rows.ads
                                                          : rows.rooms;
-    // A row a test gives without the table's last columns holds Null in them.
+    // A row a test gives without the table's last columns holds in them what a description
+    // that leaves their members out gives.
     for (std::vector<jet::Value>& row : table.rows) {
-      if (row.size() < table.columns.size()) row.resize(table.columns.size(), jet::Null{});
+      for (size_t c = row.size(); c < def.columns.size(); ++c)
+        row.push_back(main_window::AbsentValue(def.columns[c]));
     }
     if (def.name == main_window::kAdsTable) {
       for (jet::ColumnSpec& c : table.columns) {

@@ -15,7 +15,8 @@ std::string ValidChecksum(int64_t ad_count);
 
 // One row per entry; each row holds one Value per column of its table, in the order of
 // main_window::kTables (CKSUM: CheckSum, ReadUser, UserAgree; ADS: AdURL, TimeInterval; ROOMS:
-// RoomName, RoomURL); a row without a table's last columns holds Null in them.
+// RoomName, RoomURL); a row without a table's last columns holds main_window::AbsentValue in
+// them (Null, false for a yes/no).
 struct TessalyRows {
   std::vector<std::vector<jet::Value>> cksum = {
       {ValidChecksum(1), false, std::string("Agreement text")}};

@@ -585,12 +585,8 @@ bool ParseDateTime(std::string_view text, double* days) {
   return true;
 }
 
-Status ParseDescription(std::string_view text, std::vector<TableSpec>* tables) {
-  return ParseDescription(text, main_window::kTables, tables);
-}
-
-Status ParseDescription(std::string_view text, std::span<const main_window::TableDef> form,
-                        std::vector<TableSpec>* tables) {
+Status ParseDescription(std::string_view text, std::vector<TableSpec>* tables,
+                        std::span<const main_window::TableDef> form) {
   tables->clear();
   json root;
   try {

@@ -35,20 +35,17 @@ constexpr bool InTessalyForm(jet::ColumnType type) {
 // Parses `json` (the text of a description file) into `*tables`.
 // Tessaly form: {"agreement", "accepted" (optional, false), "ads": [{"url", "seconds"}],
 // "rooms": [{"name", "url"}], "checksum" (optional)}; the stored checksum is the program's for
-// the number of ads unless "checksum" gives the text (or null) to store instead. The members
-// are those of main_window::kTables: a member of an optional column may be left out.
+// the number of ads unless "checksum" gives the text (or null) to store instead. Its members are
+// those of `form`'s columns, the program's tables unless a test gives tables of its own: the
+// table without a `list` (at most one) has its row in the description's own members, each other
+// one a list of its rows; a member of an optional column may be left out. Their columns must be
+// of types InTessalyForm.
 // Generic form: {"tables": [{"name", "columns": [{"name", "type", "size"}], "rows": [[...]]}]}.
 // InvalidArgument for malformed JSON (line and column named) or a description that does not
 // fit (the key, or the table, row and column named; rows count from 1).
-[[nodiscard]] jet::Status ParseDescription(std::string_view json,
-                                           std::vector<jet::TableSpec>* tables);
-
-// The same with the Tessaly form's tables given (tests give tables of their own): the table
-// without a `list` (at most one) has its row in the description's own members, each other one
-// a list of its rows. Their columns must be of types InTessalyForm.
-[[nodiscard]] jet::Status ParseDescription(std::string_view json,
-                                           std::span<const main_window::TableDef> form,
-                                           std::vector<jet::TableSpec>* tables);
+[[nodiscard]] jet::Status ParseDescription(
+    std::string_view json, std::vector<jet::TableSpec>* tables,
+    std::span<const main_window::TableDef> form = main_window::kTables);
 
 // Days since 1899-12-30 for "YYYY-MM-DDTHH:MM:SS[.mmm]", Access's own encoding (before 1899-12-30
 // the whole days count back and the time of day still adds). False if the text is not of that

@@ -33,16 +33,18 @@ Status Load(const std::string& path, std::string_view name, Loaded* out) {
   return Status::Ok();
 }
 
-// The program's three tables as the file has them (main_window::kTables' order), and where
-// each of their columns is: column[t][c] for column c of table t, -1 when missing.
+// The program's three tables as `form` defines them and the file has them, and where each of
+// their columns is: column[t][c] for column c of table t, -1 when missing.
 struct Tessaly {
-  std::array<Loaded, main_window::kTables.size()> tables;
-  std::array<std::vector<int>, main_window::kTables.size()> column;
+  explicit Tessaly(TessalyForm f) : form(f) {}
+  TessalyForm form;
+  std::array<Loaded, TessalyForm::extent> tables;
+  std::array<std::vector<int>, TessalyForm::extent> column;
 };
 
 Status LoadTessaly(const std::string& path, Tessaly* out) {
-  for (size_t t = 0; t < main_window::kTables.size(); ++t) {
-    if (Status s = Load(path, main_window::kTables[t].name, &out->tables[t]); !s.ok()) return s;
+  for (size_t t = 0; t < out->form.size(); ++t) {
+    if (Status s = Load(path, out->form[t].name, &out->tables[t]); !s.ok()) return s;
   }
   return Status::Ok();
 }
@@ -53,7 +55,7 @@ std::string TypeName(uint8_t type) {
   return std::string(names->tool);
 }
 
-// The positions of the three tables in main_window::kTables.
+// The positions of the three tables in a TessalyForm.
 constexpr size_t kCksum = 0, kAds = 1, kRooms = 2;
 static_assert(main_window::kTables[kCksum].name == kChecksumTable &&
               main_window::kTables[kAds].name == kAdsTable &&
@@ -79,14 +81,14 @@ std::optional<std::string> IntervalProblem(const std::string& text) {
 void FindColumns(Tessaly* db, std::vector<std::string>* lines) {
   for (size_t t = 0; t < db->tables.size(); ++t) {
     if (!db->tables[t].present)
-      lines->push_back("table " + std::string(main_window::kTables[t].name) + " is missing");
+      lines->push_back("table " + std::string(db->form[t].name) + " is missing");
   }
   for (size_t t = 0; t < db->tables.size(); ++t) {
     const Loaded& loaded = db->tables[t];
-    for (const main_window::ColumnDef& def : main_window::kTables[t].columns) {
+    for (const main_window::ColumnDef& def : db->form[t].columns) {
       const int c = loaded.present ? loaded.table.FindColumn(def.name) : -1;
       if (loaded.present && c < 0) {
-        lines->push_back("table " + std::string(main_window::kTables[t].name) + " has no column " +
+        lines->push_back("table " + std::string(db->form[t].name) + " has no column " +
                          std::string(def.name));
       }
       db->column[t].push_back(c);
@@ -96,7 +98,7 @@ void FindColumns(Tessaly* db, std::vector<std::string>* lines) {
 
 // Where column `name` of table `t` is in the file, or -1.
 int Col(const Tessaly& db, size_t t, std::string_view name) {
-  const std::span<const main_window::ColumnDef> defs = main_window::kTables[t].columns;
+  const std::span<const main_window::ColumnDef> defs = db.form[t].columns;
   for (size_t c = 0; c < defs.size(); ++c) {
     if (defs[c].name == name) return db.column[t][c];
   }
@@ -182,44 +184,88 @@ std::string NumberRows(const std::vector<size_t>& rows) {
   return out;
 }
 
+// Column `column` (-1: the file lacks it) of row `row` as the member of a column of `type`
+// holds it: for a text or memo, the text the program shows, or null; for a long, the whole
+// number that text spells (the program sees only the text), else the text as it is; for a
+// yes/no, the stored flag, false when the file lacks the column. `*of_form` is false for a
+// value that is exported although `create` would not read it so (a long's other text, a
+// yes/no column's other value).
+Json ExportMember(const jet::Table& table, size_t row, int column, jet::ColumnType type,
+                  bool* of_form) {
+  *of_form = true;
+  if (type == jet::ColumnType::kBoolean) {
+    if (column < 0) return false;
+    const Value& v = table.at(row, static_cast<size_t>(column));
+    if (const bool* b = std::get_if<bool>(&v)) return *b;
+    *of_form = false;
+    return false;
+  }
+  Json value = TextField(table, row, column);
+  if (IsTextType(static_cast<uint8_t>(type)) || !value.is_string()) return value;
+  const std::string text = value.get<std::string>();
+  const std::optional<double> number = frame::TextToDouble(text, ".");
+  if (number && *number == std::floor(*number) && std::fabs(*number) <= 2147483647.0 &&
+      std::to_string(static_cast<int64_t>(*number)) == text) {
+    return static_cast<int64_t>(*number);
+  }
+  *of_form = false;
+  return value;
+}
+
+// Row `row` of a table as its members (`key`), in column order; `column` as in Tessaly, and
+// each row (from 1) whose value is not of the member's form goes to `(*odd)[c]`.
+Json ExportRow(const jet::Table& table, const main_window::TableDef& def,
+               const std::vector<int>& column, size_t row, std::vector<std::vector<size_t>>* odd) {
+  Json members = Json::object();
+  for (size_t c = 0; c < def.columns.size(); ++c) {
+    bool of_form = true;
+    members[std::string(def.columns[c].key)] =
+        ExportMember(table, row, column[c], def.columns[c].type, &of_form);
+    if (!of_form) (*odd)[c].push_back(row + 1);
+  }
+  return members;
+}
+
+// One warning for each column of `def` with values not of the member's form (ExportRow).
+void WarnNotOfForm(const main_window::TableDef& def, const std::vector<std::vector<size_t>>& odd,
+                   std::vector<std::string>* warnings) {
+  for (size_t c = 0; c < def.columns.size(); ++c) {
+    if (odd[c].empty()) continue;
+    const std::string_view name = def.columns[c].name;
+    if (def.columns[c].type == jet::ColumnType::kBoolean) {
+      // CKSUM's one row needs no row numbers.
+      const std::string rows = def.list.empty() ? "" : " in rows " + NumberRows(odd[c]);
+      warnings->push_back("table " + std::string(def.name) + ", column " + std::string(name) +
+                          " is not yes/no" + rows + ": exported as false");
+      continue;
+    }
+    const std::string values =
+        name == kTimeIntervalColumn ? "intervals" : "values of " + std::string(name);
+    warnings->push_back("table " + std::string(def.name) + ": " + std::to_string(odd[c].size()) +
+                        " " + values +
+                        " are no whole numbers and are exported as text, which `create` refuses "
+                        "(rows " +
+                        NumberRows(odd[c]) + ")");
+  }
+}
+
 // The rows of a list table (ads, rooms), one object a row with a member per column (`key`).
-// A number column's whole-number digits go out as that number, since the program sees only
-// the text; any other text goes out as it is, with a warning.
 Json ExportList(const Loaded& loaded, const main_window::TableDef& def,
                 const std::vector<int>& column, std::vector<std::string>* warnings) {
   Json list = Json::array();
-  std::vector<std::vector<size_t>> text_numbers(def.columns.size());
+  std::vector<std::vector<size_t>> odd(def.columns.size());
   const size_t count = loaded.present ? loaded.table.row_count() : 0;
-  for (size_t r = 0; r < count; ++r) {
-    Json item = Json::object();
-    for (size_t c = 0; c < def.columns.size(); ++c) {
-      Json value = TextField(loaded.table, r, column[c]);
-      if (!IsTextType(static_cast<uint8_t>(def.columns[c].type)) && value.is_string()) {
-        const std::string text = value.get<std::string>();
-        const std::optional<double> number = frame::TextToDouble(text, ".");
-        if (number && *number == std::floor(*number) && std::fabs(*number) <= 2147483647.0 &&
-            std::to_string(static_cast<int64_t>(*number)) == text) {
-          value = static_cast<int64_t>(*number);
-        } else {
-          text_numbers[c].push_back(r + 1);
-        }
-      }
-      item[std::string(def.columns[c].key)] = std::move(value);
-    }
-    list.push_back(std::move(item));
-  }
-  for (size_t c = 0; c < def.columns.size(); ++c) {
-    if (text_numbers[c].empty()) continue;
-    const std::string_view name = def.columns[c].name;
-    const std::string values =
-        name == kTimeIntervalColumn ? "intervals" : "values of " + std::string(name);
-    warnings->push_back("table " + std::string(def.name) + ": " +
-                        std::to_string(text_numbers[c].size()) + " " + values +
-                        " are no whole numbers and are exported as text, which `create` refuses "
-                        "(rows " +
-                        NumberRows(text_numbers[c]) + ")");
-  }
+  for (size_t r = 0; r < count; ++r) list.push_back(ExportRow(loaded.table, def, column, r, &odd));
+  WarnNotOfForm(def, odd, warnings);
   return list;
+}
+
+// The key of column `name` of `def`, or "" when it has none.
+std::string KeyOf(const main_window::TableDef& def, std::string_view name) {
+  for (const main_window::ColumnDef& c : def.columns) {
+    if (c.name == name) return std::string(c.key);
+  }
+  return "";
 }
 
 }  // namespace
@@ -228,56 +274,58 @@ std::string BoundText(const Value& value, const jet::Column& column) {
   return data::DisplayText(data::FromCell(value, column), frame::NumberFormat{});
 }
 
-Status ExportTessaly(const std::string& path, std::string* json,
-                     std::vector<std::string>* warnings) {
-  Tessaly db;
+Status ExportTessaly(const std::string& path, std::string* json, std::vector<std::string>* warnings,
+                     TessalyForm form) {
+  Tessaly db(form);
   if (Status s = LoadTessaly(path, &db); !s.ok()) return s;
   FindColumns(&db, warnings);
-  for (size_t t = 0; t < db.tables.size(); ++t)
-    WarnExtraColumns(db.tables[t], main_window::kTables[t], warnings);
-  const Loaded& cksum = db.tables[kCksum];
-  const int checksum_col = Col(db, kCksum, kCheckSumColumn);
-  const int read_user_col = Col(db, kCksum, kReadUserColumn);
-  const int agree_col = Col(db, kCksum, kUserAgreeColumn);
-  WarnIfNotText(cksum, agree_col, warnings);
-  for (size_t t : {kAds, kRooms}) {
-    for (size_t c = 0; c < main_window::kTables[t].columns.size(); ++c) {
-      if (IsTextType(static_cast<uint8_t>(main_window::kTables[t].columns[c].type)))
+  for (size_t t = 0; t < db.tables.size(); ++t) WarnExtraColumns(db.tables[t], form[t], warnings);
+  // The stored checksum is compared as the program reads it, whatever its type.
+  for (size_t t = 0; t < db.tables.size(); ++t) {
+    for (size_t c = 0; c < form[t].columns.size(); ++c) {
+      const main_window::ColumnDef& def = form[t].columns[c];
+      if (IsTextType(static_cast<uint8_t>(def.type)) &&
+          !(t == kCksum && def.name == kCheckSumColumn))
         WarnIfNotText(db.tables[t], db.column[t][c], warnings);
     }
   }
 
-  Json out = Json::object();
+  const Loaded& cksum = db.tables[kCksum];
+  const main_window::TableDef& cksum_def = form[kCksum];
   const bool has_first_row = cksum.present && cksum.table.row_count() > 0;
   if (cksum.present && cksum.table.row_count() == 0) warnings->push_back("table CKSUM has no rows");
   if (cksum.present && cksum.table.row_count() > 1) {
     warnings->push_back("table CKSUM has " + std::to_string(cksum.table.row_count()) +
                         " rows: only the first is exported");
   }
-  out["agreement"] = has_first_row ? TextField(cksum.table, 0, agree_col) : Json(nullptr);
-  bool accepted = false;
-  if (has_first_row && read_user_col >= 0) {
-    const Value& v = cksum.table.at(0, static_cast<size_t>(read_user_col));
-    if (const bool* b = std::get_if<bool>(&v)) {
-      accepted = *b;
-    } else {
-      warnings->push_back("table CKSUM, column ReadUser is not yes/no: exported as false");
-    }
-  }
-  out["accepted"] = accepted;
+  std::vector<std::vector<size_t>> odd(cksum_def.columns.size());
+  const std::vector<int> none(cksum_def.columns.size(), -1);
+  const Json first =
+      ExportRow(cksum.table, cksum_def, has_first_row ? db.column[kCksum] : none, 0, &odd);
+  WarnNotOfForm(cksum_def, odd, warnings);
 
+  // The agreement first, then the other members of CKSUM's row in column order, the checksum
+  // last and only when it is not the one the program computes.
+  Json out = Json::object();
+  const std::string agreement = KeyOf(cksum_def, kUserAgreeColumn);
+  const std::string checksum = KeyOf(cksum_def, kCheckSumColumn);
+  if (first.contains(agreement)) out[agreement] = first[agreement];
+  for (const auto& [key, value] : first.items()) {
+    if (key != agreement && key != checksum) out[key] = value;
+  }
   const Loaded& ads = db.tables[kAds];
   const size_t ad_count = ads.present ? ads.table.row_count() : 0;
+  const int checksum_col = Col(db, kCksum, kCheckSumColumn);
   if (has_first_row && checksum_col >= 0) {
     const Json stored = TextField(cksum.table, 0, checksum_col);
     const std::optional<std::string> computed =
         main_window::ChecksumForAdCount(static_cast<int64_t>(ad_count));
     if (!computed || stored.is_null() || stored.get<std::string>() != *computed)
-      out["checksum"] = stored;
+      out[checksum] = stored;
   }
 
   for (size_t t : {kAds, kRooms}) {
-    const main_window::TableDef& def = main_window::kTables[t];
+    const main_window::TableDef& def = form[t];
     out[std::string(def.list)] = ExportList(db.tables[t], def, db.column[t], warnings);
   }
 
@@ -285,9 +333,9 @@ Status ExportTessaly(const std::string& path, std::string* json,
   return Status::Ok();
 }
 
-Status CheckTessaly(const std::string& path, CheckResult* result) {
+Status CheckTessaly(const std::string& path, CheckResult* result, TessalyForm form) {
   *result = CheckResult();
-  Tessaly db;
+  Tessaly db(form);
   if (Status s = LoadTessaly(path, &db); !s.ok()) return s;
   std::vector<std::string>& problems = result->problems;
   FindColumns(&db, &problems);
@@ -350,8 +398,7 @@ Status CheckTessaly(const std::string& path, CheckResult* result) {
 
   // What a strict reader finds in the three tables: their pages, maps and indexes.
   jet::VerifyOptions options;
-  for (const main_window::TableDef& table : main_window::kTables)
-    options.tables.emplace_back(table.name);
+  for (const main_window::TableDef& table : form) options.tables.emplace_back(table.name);
   jet::VerifyReport report;
   if (Status s = jet::VerifyDatabase(path, options, &report); !s.ok()) return s;
   for (const jet::Finding& f : report.findings) problems.push_back(jet::FormatFinding(f));
