@@ -5,16 +5,18 @@
 # Orca loads the program's Orca script from its private settings folder, as a user who runs
 # the program from a build does. orca_transcript_check.py drives the keys and reads the
 # transcript; request_log_server.mjs serves the pages (orca_pages/).
-#   orca_e2e.sh QUORVANE QUORVANE_DB INSTRUCTIONS_HOST ORCA_SCRIPT_FOLDER
+#   orca_e2e.sh PART QUORVANE QUORVANE_DB INSTRUCTIONS_HOST ORCA_SCRIPT_FOLDER
+# PART is one of orca_transcript_check.py's parts: agreement, room, ads.
 # Everything runs under a private HOME and XDG folders, so that it meets no other Orca or
 # speech-dispatcher of this user, and every process it starts is ended by its PID.
 set -u
 
-case_name=orca
-quorvane=$1
-quorvane_db=$2
-instructions_host=$3
-orca_script=$4
+part=$1
+case_name=orca-$part
+quorvane=$2
+quorvane_db=$3
+instructions_host=$4
+orca_script=$5
 here=$(dirname "${BASH_SOURCE[0]}")
 
 source "$here/e2e_lib.sh"
@@ -104,13 +106,23 @@ orca_pid=$!
 wait_until 60 "Orca did not start (said: $(tr '\n' ' ' <"$work/spoken"))" \
   grep -qx 'Screen reader on\.' "$work/spoken"
 
+# Ads of 8 s give the banner's checks time to read an ad; the ads part listens through six
+# rotations, so after a first ad long enough to move the focus into the chat view its ads are
+# short.
+ads='{"url": "http://ads.quorvane.test/ad1.html", "seconds": 8},
+    {"url": "http://ads.quorvane.test/ad2.html", "seconds": 8}'
+if [ "$part" = ads ]; then
+  ads='{"url": "http://ads.quorvane.test/ad1.html", "seconds": 7}'
+  for n in 2 1 2 1 2 1; do
+    ads+=$',\n    {"url": "http://ads.quorvane.test/ad'$n'.html", "seconds": 2}'
+  done
+fi
 cat >"$work/description.json" <<JSON
 {
   "agreement": "Be kind in the rooms.\r\nThe ads pay for them.",
   "accepted": false,
   "ads": [
-    {"url": "http://ads.quorvane.test/ad1.html", "seconds": 8},
-    {"url": "http://ads.quorvane.test/ad2.html", "seconds": 8}
+    $ads
   ],
   "rooms": [
     {"name": "Lobby", "url": "http://rooms.quorvane.test/lobby.html"},
@@ -123,7 +135,7 @@ QUORVANE_TEST_PAGES="$here/orca_pages" start_request_server document
 start_program
 
 # The checker's own limit lies above the sum of its waits; timeout ends it by its PID.
-if ! timeout 400 "$python" "$here/orca_transcript_check.py" "$pid" "$work/spoken" \
+if ! timeout 400 "$python" "$here/orca_transcript_check.py" "$part" "$pid" "$work/spoken" \
   "$work/requests"; then
   show_logs
   fail "the transcript checks failed"

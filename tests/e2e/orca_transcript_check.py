@@ -1,21 +1,27 @@
 """What Orca says to a blind user of the running program, read from the transcript that the
 test's speech-dispatcher writes (one line per utterance), the keys pressed with xdotool as a
-user presses them. Run by orca_e2e.sh once the program has started:
-    orca_transcript_check.py PROGRAM_PID TRANSCRIPT REQUEST_LOG
+user presses them. Run by orca_e2e.sh once the program has started, for one part of what a
+user does (each part on a program, an Orca and a display of its own, so the parts run side by
+side):
+    orca_transcript_check.py PART PROGRAM_PID TRANSCRIPT REQUEST_LOG
 
-1. The agreement window: its text is read, Say All reads it whole, Tab reaches I AGREE and
-   Enter presses it.
-2. The main window: the focus on the banner is said with the view's name and the ad's title.
-3. The banner's page in browse mode after its ad has rotated away: the arrow keys read the new
-   ad.
-4. The room list, reached from there by Shift+Tab as the README says; a room chosen with the
-   arrow keys and Enter is asked for once and its load is said once.
-5. Browse mode in the room's page: Shift+Tab from the list into the page, H reads its first
-   heading, Say All reads its messages in order; Ctrl+Home, the arrow keys, H, K and B and
-   their Shift forms; Shift+Tab on to its field switches to focus mode, and what is typed
-   there is sent by the page (the server sees it), the page's new load said, and browse mode
-   goes on in the new page.
-6. Six rotating ads: nothing is said.
+Every part starts with the agreement window: Tab reaches I AGREE and Enter presses it; then
+the main window's focus on the banner is said with the view's name and the ad's title.
+agreement
+  1. The agreement window: its text is read and Say All reads it whole.
+  2. The banner's page in browse mode after its ad has rotated away: the arrow keys read the
+     new ad.
+room
+  3. The room list, reached from the banner by Shift+Tab as the README says; a room chosen
+     with the arrow keys and Enter is asked for once and its load is said once.
+  4. Browse mode in the room's page: Shift+Tab from the list into the page, H reads its first
+     heading, Say All reads its messages in order; Ctrl+Home, the arrow keys, H, K and B and
+     their Shift forms; Shift+Tab on to its field switches to focus mode, and what is typed
+     there is sent by the page (the server sees it), the page's new load said, and browse mode
+     goes on in the new page.
+ads
+  5. Six rotating ads while browse mode is in the chat view's page: nothing is said, and
+     browse mode is still there after them.
 
 Every wait is bounded; a failure names what was awaited and what was said. Prints PASS lines.
 """
@@ -31,6 +37,8 @@ AD_LINES = {
     "ad2.html": ["Summer tours", "Boats every hour.", "Book a boat"],
 }
 AD_TITLES = "Spring sale|Summer tours"
+# The chat view's first page, the instructions page (request_log_server.mjs's "document" page).
+INSTRUCTIONS_PATH = re.escape("/velmoth/TessalyInstruct.htm")
 # Keys of Orca's browse mode in the room's page, in turn, and what each makes Orca say.
 BROWSE_KEYS = [
     ("ctrl+Home", r"^You are in a room of the sample chat\."),
@@ -77,6 +85,19 @@ class Transcript:
                 raise CheckFailed(f"{what}: nothing said matched {pattern!r} in {timeout} s; "
                                   f"said: {said}")
             time.sleep(0.1)
+
+    def quiet(self, seconds, timeout, what):
+        """Waits until nothing new has been said for `seconds`."""
+        deadline = time.monotonic() + timeout
+        count, since = self.mark(), time.monotonic()
+        while time.monotonic() - since < seconds:
+            if time.monotonic() > deadline:
+                raise CheckFailed(f"{what}: Orca did not fall silent in {timeout} s; "
+                                  f"said: {self.lines()[-12:]}")
+            time.sleep(0.1)
+            now = self.mark()
+            if now != count:
+                count, since = now, time.monotonic()
 
 
 def key(*names):
@@ -127,6 +148,17 @@ def wait_until(what, timeout, probe):
         time.sleep(0.1)
 
 
+def reads_in_order(said, wanted):
+    """Whether each of `wanted` is in a line of `said`, in this order."""
+    at = 0
+    for text in wanted:
+        found = next((i for i in range(at, len(said)) if text in said[i]), None)
+        if found is None:
+            return False
+        at = found + 1
+    return True
+
+
 def in_order(said, wanted, what):
     """Each of `wanted` in a line of `said`, in this order."""
     at = 0
@@ -138,37 +170,37 @@ def in_order(said, wanted, what):
         at = found + 1
 
 
-def main():
-    pid = int(sys.argv[1])
-    transcript = Transcript(sys.argv[2])
-    log = sys.argv[3]
-
-    # 1. The window's text is read as the focus lands on it; then Say All (keypad Plus).
+def agree(transcript, say_all):
+    """The agreement window read as the focus lands on it (with `say_all`, Say All reads it
+    whole), then I AGREE reached by Tab and pressed with Enter; the main window's focus on the
+    banner said. Returns the transcript's mark at Enter."""
     start = 0
     transcript.wait_for(r"User Agreement", start, 90, "the agreement window's title")
     transcript.wait_for(r"User agreement", start, 30, "the agreement text's name")
-    time.sleep(1)
-    mark = transcript.mark()
-    key("KP_Add")
-    transcript.wait_for(r"The ads pay for them\.", mark, 30, "Say All in the agreement")
-    in_order(transcript.since(mark), ["Be kind in the rooms.", "The ads pay for them."],
-             "Say All in the agreement")
-    print("PASS the agreement read, and whole by Say All")
+    if say_all:
+        time.sleep(1)
+        mark = transcript.mark()
+        key("KP_Add")
+        transcript.wait_for(r"The ads pay for them\.", mark, 30, "Say All in the agreement")
+        in_order(transcript.since(mark), ["Be kind in the rooms.", "The ads pay for them."],
+                 "Say All in the agreement")
+        print("PASS the agreement read, and whole by Say All")
     mark = transcript.mark()
     key("Tab")
     transcript.wait_for(r"^I AGREE push button", mark, 20, "Tab to I AGREE")
     mark = transcript.mark()
     key("Return")
     print("PASS I AGREE reached by Tab and pressed with Enter")
-
-    # 2.
     transcript.wait_for(r"^Quorvane - Version 1\.0\.?$", mark, 90, "the main window's title")
     transcript.wait_for(rf"^Advertisement, ({AD_TITLES})$", mark, 60,
                         "the focus on the banner at the start")
     print("PASS the main window's focus said: the banner's name and its ad's title")
+    return mark
 
-    # 3. Browse mode in the banner's page goes on after its ad has rotated away: the arrow
-    # keys read the new ad.
+
+def banner_rotation(transcript, log):
+    """Browse mode in the banner's page goes on after its ad has rotated away: the arrow keys
+    read the new ad."""
     before = requests(log, prefix="ads.quorvane.test ")
     wait_until("the next ad", 20, lambda: requests(log, prefix="ads.quorvane.test ") > before)
     time.sleep(2)
@@ -181,7 +213,10 @@ def main():
                         f"Down in the banner after it rotated to {shown}")
     print(f"PASS browse mode goes on in the banner's new ad ({shown})")
 
-    # 4. Shift+Tab goes back through the pages' links to the room list.
+
+def room(transcript, log):
+    """The room list from the banner, a room chosen, browse and focus mode in its page."""
+    # Shift+Tab goes back through the pages' links to the room list.
     presses = press_until(transcript, "shift+Tab", r"^Chat room list editable combo box", 6,
                           "Shift+Tab from the banner to the room list")
     print(f"PASS the room list reached from the banner by Shift+Tab, {presses} presses")
@@ -191,20 +226,11 @@ def main():
     mark = transcript.mark()
     key("Down")
     transcript.wait_for(r"^Reading Garden\.?$", mark, 10, "Down to the second room")
-    mark = transcript.mark()
+    chosen = transcript.mark()
     key("Return")
-    transcript.wait_for(r"Reading Garden chat loaded", mark, 30, "the room's load")
+    transcript.wait_for(r"Reading Garden chat loaded", chosen, 30, "the room's load")
     wait_until("the room's page asked for", 10, lambda: requests(log, ROOM_REQUEST) == 1)
-    time.sleep(3)
-    count = requests(log, ROOM_REQUEST)
-    if count != 1:
-        raise CheckFailed(f"the room's page was asked for {count} times, not once")
-    said = [line for line in transcript.since(mark) if "Reading Garden chat loaded" in line]
-    if len(said) != 1:
-        raise CheckFailed(f"the room's load was said {len(said)} times: {said}")
-    print("PASS the room chosen with Enter: asked for once, its load said once")
 
-    # 5.
     mark = transcript.mark()
     key("shift+Tab")
     transcript.wait_for(r"^Room rules link", mark, 10, "Shift+Tab from the list into the page")
@@ -218,7 +244,10 @@ def main():
     in_order(transcript.since(mark),
              ["Welcome to the garden room.", "Messages", "Ada: The roses are out.",
               "Ben: So are the tulips.", "Cleo: See you at noon."], "Say All in the room")
-    time.sleep(3)  # Say All reads on to the end of the page
+    # Say All reads on to the end of the page, its last link, before the next key.
+    wait_until("Say All to the end of the room's page", 10,
+               lambda: reads_in_order(transcript.since(mark), ["Cleo: See you at noon.", "Send",
+                                                              "Room rules", "link"]))
     print("PASS Say All reads the room's messages in order")
     # The browse mode keys, one after the other from the top of the page.
     for keys, pattern in BROWSE_KEYS:
@@ -226,6 +255,17 @@ def main():
         key(keys)
         transcript.wait_for(pattern, mark, 10, f"{keys} in the room's page")
     print("PASS the browse mode keys: " + ", ".join(keys for keys, _ in BROWSE_KEYS))
+
+    # Once all that was said, long after the choice: the room asked for once, its load said
+    # once (a second request or load would have come by now).
+    count = requests(log, ROOM_REQUEST)
+    if count != 1:
+        raise CheckFailed(f"the room's page was asked for {count} times, not once")
+    said = [line for line in transcript.since(chosen) if "Reading Garden chat loaded" in line]
+    if len(said) != 1:
+        raise CheckFailed(f"the room's load was said {len(said)} times: {said}")
+    print("PASS the room chosen with Enter: asked for once, its load said once")
+
     mark = transcript.mark()
     presses = press_until(transcript, "shift+Tab", r"^Focus mode", 5,
                           "Shift+Tab to the room's message field")
@@ -249,20 +289,47 @@ def main():
     transcript.wait_for(r"^Reading Garden heading", mark, 10, "H in the page loaded anew")
     print("PASS browse mode in the page loaded anew after the message")
 
-    # 6. Out of focus mode first, as a user leaving the field would.
-    key("Escape")
-    time.sleep(3)
+
+def ads(transcript, log):
+    """Six rotating ads while browse mode is in the chat view's page: nothing said."""
+    # Shift+Tab from the banner's page on to the chat view's page (the instructions page)
+    # and its link.
+    press_until(transcript, "shift+Tab", r"^A link link", 5,
+                "Shift+Tab from the banner to the chat view page's link")
+    # Whatever the focus's move makes Orca say is said before the ads are listened to.
+    transcript.quiet(1.5, 10, "after the focus moved into the chat view's page")
     mark = transcript.mark()
     ads_before = requests(log, prefix="ads.quorvane.test ")
-    # Six ads in (8 s each: about 48 s), then the time the last one's load would take to be said.
+    # Six ads in (the short ads of this part's database), then the time the last one's load
+    # would take to be said.
     wait_until("six ads asked for in 60 s", 60,
                lambda: requests(log, prefix="ads.quorvane.test ") - ads_before >= 6)
     time.sleep(2)
-    ads = requests(log, prefix="ads.quorvane.test ") - ads_before
+    ads_seen = requests(log, prefix="ads.quorvane.test ") - ads_before
     said = transcript.since(mark)
     if said:
-        raise CheckFailed(f"{len(said)} utterances while {ads} ads rotated: {said}")
-    print(f"PASS {ads} rotating ads: nothing said")
+        raise CheckFailed(f"{len(said)} utterances while {ads_seen} ads rotated: {said}")
+    # And the rotations took nothing from browse mode in the chat view's page.
+    mark = transcript.mark()
+    key("ctrl+Home")
+    transcript.wait_for(rf"^Page \S+ {INSTRUCTIONS_PATH} heading", mark, 10,
+                        "Ctrl+Home in the chat view's page after the ads")
+    print(f"PASS {ads_seen} rotating ads: nothing said; browse mode still in the chat view")
+
+
+PARTS = {
+    "agreement": lambda transcript, log: banner_rotation(transcript, log),
+    "room": room,
+    "ads": ads,
+}
+
+
+def main():
+    part = sys.argv[1]
+    transcript = Transcript(sys.argv[3])
+    log = sys.argv[4]
+    agree(transcript, say_all=part == "agreement")
+    PARTS[part](transcript, log)
 
 
 if __name__ == "__main__":
