@@ -37,6 +37,8 @@ if [ ! -x "$jackcess" ]; then
   echo "NOTE: no Jackcess checker at $jackcess (QUORVANE_JACKCESS_CHECK): the tests that need it skip"
 fi
 
+# One test a CPU, at most 16: the display tests mostly wait (for the web engine, Orca, the ad
+# timer), each on an X display of its own, but each runs a web engine of several processes.
 jobs=$(nproc)
-[ "$jobs" -gt 8 ] && jobs=8
+[ "$jobs" -gt 16 ] && jobs=16
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
