@@ -58,13 +58,24 @@ class CheckFailed(Exception):
     pass
 
 
+# Orca's echo of a key the checks press. speech-dispatcher hands the echo and the utterance
+# that follows it to its output module as one text at times (when it is busy), so a line may
+# start with an echo: it is taken as two lines.
+KEY_ECHO = re.compile(r"^((?:left shift|left control|tab|return|escape|plus) )(\S.*)$")
+
+
 class Transcript:
     def __init__(self, path):
         self.path = path
 
     def lines(self):
+        lines = []
         with open(self.path, encoding="utf-8", errors="replace") as f:
-            return [line.rstrip("\n") for line in f]
+            for line in f:
+                line = line.rstrip("\n")
+                echo = KEY_ECHO.match(line)
+                lines.extend(echo.groups() if echo else [line])
+        return lines
 
     def mark(self):
         return len(self.lines())
