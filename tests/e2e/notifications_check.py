@@ -91,10 +91,11 @@ def active_window():
 
 
 def x_window(name):
-    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{name}$"],
-                         capture_output=True, text=True, timeout=10).stdout.split()
-    check(out, f"no window {name!r} on the display")
-    return out[0]
+    # The window's accessible object comes before the window manager has shown it.
+    return wait_for(f"the window {name!r} on the display", 30,
+                    lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                                            f"^{name}$"], capture_output=True, text=True,
+                                           timeout=10).stdout.split())[0]
 
 
 def activate(window_id):
