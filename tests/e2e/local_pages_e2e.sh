@@ -46,10 +46,15 @@ case "$case_name" in
     # The first ad, Lantern Tea, on its orange gradient: its style sheet sets white bold text.
     # Without it the text is black, and a scroll bar shows.
     wait_until 60 "the first demo ad does not show its white text" banner_has "rgb(255,255,255)" 0.01
-    sleep 1
-    banner_shot || fail "no screenshot"
-    white=$(share_of "rgb(255,255,255)")
-    black=$(share_of "rgb(0,0,0)")
+    # Then no black text, once the page is painted whole (on a busy machine a shot may catch
+    # it while the window is laid out); the first ad shows for 10 s.
+    for _ in $(seq 12); do
+      banner_shot || fail "no screenshot"
+      white=$(share_of "rgb(255,255,255)")
+      black=$(share_of "rgb(0,0,0)")
+      awk -v b="$black" 'BEGIN { exit !(b < 0.0003) }' && break
+      sleep 0.2
+    done
     echo "banner: white $white, black $black"
     awk -v b="$black" 'BEGIN { exit !(b < 0.0003) }' || fail "the first demo ad has black text: $black"
     close_main_window
