@@ -95,14 +95,8 @@ QString LoadAnnouncement(const QString& title, const QUrl& url) {
   return QStringLiteral("%1 loaded").arg(name.isEmpty() ? url.toDisplayString() : name);
 }
 
-void AnnounceLoads(QWebEngineView* view) {
-  // After the application exists (a view's does), once.
-  static const bool installed = [] {
-    QAccessible::installFactory(&AnnouncerAccessibility);
-    return true;
-  }();
-  (void)installed;
-  new Announcer(view);
-}
+void InstallLoadAnnouncements() { QAccessible::installFactory(&AnnouncerAccessibility); }
+
+void AnnounceLoads(QWebEngineView* view) { new Announcer(view); }
 
 }  // namespace quorvane::qt

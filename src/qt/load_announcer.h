@@ -14,9 +14,15 @@ namespace quorvane::qt {
 // address), and nothing (empty) for the blank page.
 QString LoadAnnouncement(const QString& title, const QUrl& url);
 
+// Makes the announcers known to Qt's accessibility (the factory of their accessible objects, one
+// list for the whole process). Once, after the application exists and before the first
+// AnnounceLoads: the web module's plugin object sees to that.
+void InstallLoadAnnouncements();
+
 // From now on, each load that finishes in `view` is announced once, by a notification that
 // screen readers speak (role Notification, shown and named with the announcement). Nothing is
-// seen on screen. The announcer lives as long as the view.
+// seen on screen. The announcer lives as long as the view. REQUIRES: InstallLoadAnnouncements
+// has run.
 void AnnounceLoads(QWebEngineView* view);
 
 }  // namespace quorvane::qt

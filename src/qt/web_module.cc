@@ -125,6 +125,8 @@ class WebModulePlugin : public QObject, public quorvane::qt::WebModule {
  private:
   // A spare page for a view of `kind`, or null.
   GuardedPage* TakeSparePage(WebViewKind kind);
+  // Announces the loads of the chat view `view` to screen readers (load_announcer.h).
+  void AnnounceLoads(QWebEngineView* view);
 
   quorvane::qt::WebProfiles profiles_;
   // Pages made ahead of their views, each with its renderer running, oldest first.
@@ -132,6 +134,7 @@ class WebModulePlugin : public QObject, public quorvane::qt::WebModule {
   // Once the first view is made, every view the program has is made (the main window makes its
   // two together), and a page made ahead after that would never be used.
   bool views_made_ = false;
+  bool announcements_installed_ = false;
 };
 
 GuardedPage* WebModulePlugin::TakeSparePage(WebViewKind kind) {
@@ -174,8 +177,16 @@ QWidget* WebModulePlugin::CreateView(QWidget* parent, WebViewKind kind) {
     quorvane::qt::NeverZoom(view);
   }
   if (kind == WebViewKind::kChat) quorvane::qt::AttachNotificationGate(view, page);
-  if (kind == WebViewKind::kChat) quorvane::qt::AnnounceLoads(view);
+  if (kind == WebViewKind::kChat) AnnounceLoads(view);
   return view;
+}
+
+void WebModulePlugin::AnnounceLoads(QWebEngineView* view) {
+  if (!announcements_installed_) {
+    quorvane::qt::InstallLoadAnnouncements();
+    announcements_installed_ = true;
+  }
+  quorvane::qt::AnnounceLoads(view);
 }
 
 int WebModulePlugin::WarmUp(int step) {
