@@ -10,7 +10,7 @@ the main window's focus on the banner is said with the view's name and the ad's 
 agreement
   1. The agreement window: its text is read and Say All reads it whole.
   2. The banner's page in browse mode after its ad has rotated away: the arrow keys read the
-     new ad.
+     new ad, and Shift+Tab goes on from there to the room list.
 room
   3. The room list, reached from the banner by Shift+Tab as the README says; a room chosen
      with the arrow keys and Enter is asked for once and its load is said once.
@@ -18,7 +18,7 @@ room
      heading, Say All reads its messages in order; Ctrl+Home, the arrow keys, H, K and B and
      their Shift forms; Shift+Tab on to its field switches to focus mode, and what is typed
      there is sent by the page (the server sees it), the page's new load said, and browse mode
-     goes on in the new page.
+     goes on in the new page; out of focus mode there, the next ad's rotation is not said.
 ads
   5. Six rotating ads while browse mode is in the chat view's page: nothing is said, and
      browse mode is still there after them.
@@ -299,6 +299,25 @@ def room(transcript, log):
     key("h")
     transcript.wait_for(r"^Reading Garden heading", mark, 10, "H in the page loaded anew")
     print("PASS browse mode in the page loaded anew after the message")
+    # Out of focus mode, as a user leaving the field would, and the next ad is not said.
+    key("Escape")
+    transcript.quiet(1.5, 10, "after Escape in the page loaded anew")
+    silent_from = transcript.mark()
+    before = requests(log, prefix="ads.quorvane.test ")
+    wait_until("the next ad", 20, lambda: requests(log, prefix="ads.quorvane.test ") > before)
+    time.sleep(2)  # the time its load would take to be said
+    said = transcript.since(silent_from)
+    if said:
+        raise CheckFailed(f"{len(said)} utterances while the ad rotated: {said}")
+    print("PASS the ad's rotation not said while browse mode is in the room's page")
+
+
+def banner(transcript, log):
+    banner_rotation(transcript, log)
+    # Out of the new ad, as out of the first.
+    presses = press_until(transcript, "shift+Tab", r"^Chat room list editable combo box", 6,
+                          "Shift+Tab from the banner's new ad to the room list")
+    print(f"PASS the room list reached from the banner's new ad by Shift+Tab, {presses} presses")
 
 
 def ads(transcript, log):
@@ -329,7 +348,7 @@ def ads(transcript, log):
 
 
 PARTS = {
-    "agreement": lambda transcript, log: banner_rotation(transcript, log),
+    "agreement": banner,
     "room": room,
     "ads": ads,
 }
