@@ -23,19 +23,26 @@
 namespace quorvane::qt {
 namespace {
 
-constexpr char kGateName[] = "quorvane-notification-gate";
 constexpr char kAskerName[] = "quorvane-notification-asker";
 
 QWebEnginePage::PermissionPolicy PolicyOf(bool allow) {
   return allow ? QWebEnginePage::PermissionGrantedByUser : QWebEnginePage::PermissionDeniedByUser;
 }
 
-// One per profile, its child: the answers, the notifications on show and where they go.
-class Gate : public QObject {
+}  // namespace
+
+// The answers, the notifications on show and where they go.
+class NotificationGate::Gate : public QObject {
  public:
-  static Gate* Of(QWebEngineProfile* profile) {
-    auto* gate = profile->findChild<Gate*>(QLatin1String(kGateName), Qt::FindDirectChildrenOnly);
-    return gate != nullptr ? gate : new Gate(profile);
+  explicit Gate(QWebEngineProfile* profile)
+      : permissions_(profile->isOffTheRecord()
+                         ? QString()
+                         : QDir(profile->persistentStoragePath())
+                               .filePath(QLatin1String(kSitePermissionsFile))),
+        notifier_(new DesktopNotifier(this)) {
+    profile->setNotificationPresenter([this](std::unique_ptr<QWebEngineNotification> notification) {
+      Present(std::move(notification));
+    });
   }
 
   SitePermissions& permissions() { return permissions_; }
@@ -52,19 +59,6 @@ class Gate : public QObject {
   }
 
  private:
-  explicit Gate(QWebEngineProfile* profile)
-      : QObject(profile),
-        permissions_(profile->isOffTheRecord()
-                         ? QString()
-                         : QDir(profile->persistentStoragePath())
-                               .filePath(QLatin1String(kSitePermissionsFile))),
-        notifier_(new DesktopNotifier(this)) {
-    setObjectName(QLatin1String(kGateName));
-    profile->setNotificationPresenter([this](std::unique_ptr<QWebEngineNotification> notification) {
-      Present(std::move(notification));
-    });
-  }
-
   struct Shown {
     quint64 id = 0;  // the notifier's
     std::unique_ptr<QWebEngineNotification> notification;
@@ -142,11 +136,13 @@ class Gate : public QObject {
   std::map<quint64, Shown> shown_;  // oldest first
 };
 
+namespace {
+
 // One per chat view: the questions its page asked, one bar.
 class Asker : public QObject {
  public:
-  Asker(QWebEngineView* view, QWebEnginePage* page, Gate* gate)
-      : QObject(view), view_(view), page_(page), gate_(gate) {
+  Asker(QWebEngineView* view, QWebEnginePage* page, SitePermissions* permissions)
+      : QObject(view), view_(view), page_(page), permissions_(permissions) {
     setObjectName(QLatin1String(kAskerName));
     connect(page, &QWebEnginePage::featurePermissionRequested, this,
             [this](const QUrl& origin, QWebEnginePage::Feature feature) {
@@ -162,7 +158,7 @@ class Asker : public QObject {
  private:
   void Request(const QUrl& origin) {
     const QString site = SiteOf(origin);
-    const SiteDecision decision = gate_->permissions().Decision(site);
+    const SiteDecision decision = permissions_->Decision(site);
     if (site.isEmpty() || decision != SiteDecision::kAsk) {
       page_->setFeaturePermission(origin, QWebEnginePage::Notifications,
                                   PolicyOf(decision == SiteDecision::kAllow));
@@ -189,8 +185,8 @@ class Asker : public QObject {
 
   void Answer(const QString& site, bool allow) {
     QString error;
-    if (!gate_->permissions().Remember(site, allow ? SiteDecision::kAllow : SiteDecision::kBlock,
-                                       &error)) {
+    if (!permissions_->Remember(site, allow ? SiteDecision::kAllow : SiteDecision::kBlock,
+                                &error)) {
       std::fprintf(stderr, "quorvane: the answer for %s lasts for this run only: %s\n",
                    qPrintable(site), qPrintable(error));
     }
@@ -220,7 +216,7 @@ class Asker : public QObject {
 
   QWebEngineView* const view_;
   QWebEnginePage* const page_;
-  Gate* const gate_;
+  SitePermissions* const permissions_;  // the gate's, which outlives every view
   QPointer<PermissionBar> bar_;
   QString page_site_;  // the page's site when the first question on show came
   std::map<QString, std::vector<QUrl>> pending_;
@@ -228,11 +224,15 @@ class Asker : public QObject {
 
 }  // namespace
 
-void AttachNotificationGate(QWebEngineView* view, QWebEnginePage* page) {
-  Gate* gate = Gate::Of(page->profile());
-  gate->SetView(view);
-  gate->ApplyTo(page);
-  new Asker(view, page, gate);
+NotificationGate::NotificationGate(QWebEngineProfile* profile)
+    : gate_(std::make_unique<Gate>(profile)) {}
+
+NotificationGate::~NotificationGate() = default;
+
+void NotificationGate::Attach(QWebEngineView* view, QWebEnginePage* page) {
+  gate_->SetView(view);
+  gate_->ApplyTo(page);
+  new Asker(view, page, &gate_->permissions());
 }
 
 }  // namespace quorvane::qt

@@ -6,7 +6,10 @@
 // web module.
 #pragma once
 
+#include <memory>
+
 class QWebEnginePage;
+class QWebEngineProfile;
 class QWebEngineView;
 
 namespace quorvane::qt {
@@ -14,9 +17,26 @@ namespace quorvane::qt {
 // The name of the file, in the profile's storage folder, that keeps the answers.
 inline constexpr char kSitePermissionsFile[] = "site-permissions.json";
 
-// Makes `page`'s requests to show notifications ask the user through a bar in `view`, and its
-// profile's notifications (of allowed sites only) reach the desktop. `page` is `view`'s page
-// and its profile the chat view's; requests for anything else are not handled here.
-void AttachNotificationGate(QWebEngineView* view, QWebEnginePage* page);
+// The notifications of the chat view's profile: the answers kept for each site (read when it is
+// made), the notifications on show and the main window they bring back. Its owner (WebProfiles)
+// makes it for the profile and deletes it after the profile, whose presenter it is.
+class NotificationGate {
+ public:
+  // Becomes `profile`'s notification presenter: only allowed sites' notifications reach the
+  // desktop.
+  explicit NotificationGate(QWebEngineProfile* profile);
+  ~NotificationGate();
+  NotificationGate(const NotificationGate&) = delete;
+  NotificationGate& operator=(const NotificationGate&) = delete;
+
+  // Makes `page`'s requests to show notifications ask the user through a bar in `view`, and
+  // `view`'s window the one the notifications bring back. `page` is `view`'s page, of this
+  // gate's profile; requests for anything else are not handled here.
+  void Attach(QWebEngineView* view, QWebEnginePage* page);
+
+ private:
+  class Gate;
+  std::unique_ptr<Gate> gate_;
+};
 
 }  // namespace quorvane::qt

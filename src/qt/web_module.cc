@@ -106,6 +106,8 @@ class GuardedPage : public QWebEnginePage {
 // banner first, whose first ad is what the user waits for.
 constexpr WebViewKind kViewsToCome[] = {WebViewKind::kBanner, WebViewKind::kChat};
 constexpr int kViewsToComeCount = static_cast<int>(std::size(kViewsToCome));
+// The warm-up's steps before its pages: one a kind of view, for its profile.
+constexpr int kProfileSteps = 2;
 
 // The module's plugin object: the one owner of what the module keeps. Qt makes it once, on the
 // GUI thread, when web_view.cc first asks its loader for the instance; the module is never
@@ -118,7 +120,7 @@ class WebModulePlugin : public QObject, public quorvane::qt::WebModule {
  public:
   QWidget* CreateView(QWidget* parent, WebViewKind kind) override;
   void Navigate(QWidget* view, const QString& address) override;
-  int WarmUp(int step) override;
+  bool WarmUpStep() override;
   void ReleaseSpares() override;
   void ReleaseProfiles() override;
 
@@ -134,6 +136,9 @@ class WebModulePlugin : public QObject, public quorvane::qt::WebModule {
   // Once the first view is made, every view the program has is made (the main window makes its
   // two together), and a page made ahead after that would never be used.
   bool views_made_ = false;
+  // How many of the warm-up's steps are done since the spares were last released: the
+  // profiles' (kProfileSteps), then one a page of kViewsToCome.
+  int warm_up_done_ = 0;
   bool announcements_installed_ = false;
 };
 
@@ -176,7 +181,7 @@ QWidget* WebModulePlugin::CreateView(QWidget* parent, WebViewKind kind) {
   } else {
     quorvane::qt::NeverZoom(view);
   }
-  if (kind == WebViewKind::kChat) quorvane::qt::AttachNotificationGate(view, page);
+  if (kind == WebViewKind::kChat) profiles_.ChatNotifications()->Attach(view, page);
   if (kind == WebViewKind::kChat) AnnounceLoads(view);
   return view;
 }
@@ -189,24 +194,27 @@ void WebModulePlugin::AnnounceLoads(QWebEngineView* view) {
   quorvane::qt::AnnounceLoads(view);
 }
 
-int WebModulePlugin::WarmUp(int step) {
-  // Steps 0 and 1: the profiles; the first one made starts the engine's browser side.
-  if (step == 0 || step == 1) {
-    profiles_.Of(step == 0 ? WebViewKind::kChat : WebViewKind::kBanner);
-    return step + 1;
+bool WebModulePlugin::WarmUpStep() {
+  // The profiles first; the first one made starts the engine's browser side.
+  if (warm_up_done_ < kProfileSteps) {
+    profiles_.Of(warm_up_done_ == 0 ? WebViewKind::kChat : WebViewKind::kBanner);
+    ++warm_up_done_;
+    return warm_up_done_ < kProfileSteps || !views_made_;
   }
-  const int view = step - 2;
-  if (view < 0 || view >= kViewsToComeCount || views_made_) return -1;
+  const int view = warm_up_done_ - kProfileSteps;
+  if (view >= kViewsToComeCount || views_made_) return false;
   const WebViewKind kind = kViewsToCome[view];
   auto* page = new GuardedPage(profiles_.Of(kind), kind, nullptr, {});
   // The engine's own blank page: it makes the page's renderer start, and asks nothing of the
   // network. The first real address then commits in that same renderer.
   page->load(QUrl(QStringLiteral("about:blank")));
   spare_pages_.emplace_back(page);
-  return view + 1 < kViewsToComeCount ? step + 1 : -1;
+  ++warm_up_done_;
+  return view + 1 < kViewsToComeCount;
 }
 
 void WebModulePlugin::ReleaseSpares() {
+  warm_up_done_ = 0;
   std::deque<QPointer<GuardedPage>> pages;
   pages.swap(spare_pages_);
   for (const QPointer<GuardedPage>& page : pages) delete page.data();

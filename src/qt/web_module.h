@@ -26,7 +26,7 @@ class WebModule {
   virtual ~WebModule() = default;
 
   // A web view as a child of `parent`, with the guards for embedded pages in place; `kind`
-  // decides its profile and what its pages may do. It takes the spare page that WarmUp made
+  // decides its profile and what its pages may do. It takes the spare page that WarmUpStep made
   // for its kind, if one is left.
   virtual QWidget* CreateView(QWidget* parent, WebViewKind kind) = 0;
 
@@ -34,19 +34,19 @@ class WebModule {
   // why not; either way returns at once. REQUIRES: `view` came from CreateView.
   virtual void Navigate(QWidget* view, const QString& address) = 0;
 
-  // Gets the engine ready before any view exists, one step per call, so that each step can
-  // have an idle moment of its own: the first steps make the profiles of every kind of view
-  // (the first of them starts the engine's browser side), each step after them one spare page
-  // for a view to come, with the engine's internal blank page loaded (which starts its
-  // renderer; nothing leaves the machine). Call with 0 first, then with what it returns until
-  // that is -1. Once a view has been made, nothing more is made.
-  virtual int WarmUp(int step) = 0;
+  // Gets the engine ready before any view exists, one thing per call, so that each can have an
+  // idle moment of its own: first the profiles of every kind of view (the first of them starts
+  // the engine's browser side), then one spare page for each view to come, with the engine's
+  // internal blank page loaded (which starts its renderer; nothing leaves the machine). Once a
+  // view has been made, no page is made ahead any more. The module keeps how far it got; returns
+  // whether anything is left to make, so that the caller stops at the first false.
+  virtual bool WarmUpStep() = 0;
 
-  // Deletes the spare pages no view has taken.
+  // Deletes the spare pages no view has taken; the next warm-up starts over.
   virtual void ReleaseSpares() = 0;
 
   // Deletes the spare pages no view has taken, then the views' profiles, which writes what the
-  // chat view keeps. REQUIRES: every view is gone.
+  // chat view keeps; the next warm-up starts over. REQUIRES: every view is gone.
   virtual void ReleaseProfiles() = 0;
 };
 
@@ -54,5 +54,5 @@ class WebModule {
 
 // Changes whenever WebModule does, so that a module built against another interface is not
 // taken for this one.
-#define QUORVANE_WEB_MODULE_IID "org.quorvane.WebModule/1"
+#define QUORVANE_WEB_MODULE_IID "org.quorvane.WebModule/2"
 Q_DECLARE_INTERFACE(quorvane::qt::WebModule, QUORVANE_WEB_MODULE_IID)

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "paths/user_folders.h"
+#include "qt/notification_gate.h"
 #include "qt/page_confinement.h"
 
 namespace quorvane::qt {
@@ -55,11 +56,21 @@ QString WebProfiles::StorageFolder(WebViewKind kind) {
   return profile->isOffTheRecord() ? QString() : profile->persistentStoragePath();
 }
 
+NotificationGate* WebProfiles::ChatNotifications() {
+  if (chat_notifications_ == nullptr) {
+    chat_notifications_ = new NotificationGate(Of(WebViewKind::kChat));
+  }
+  return chat_notifications_;
+}
+
 void WebProfiles::Release() {
   for (QWebEngineProfile*& profile : profiles_) {
     delete profile;
     profile = nullptr;
   }
+  // After its profile, whose notification presenter it is until the profile is gone.
+  delete chat_notifications_;
+  chat_notifications_ = nullptr;
   storage_lock_.Release();
 }
 

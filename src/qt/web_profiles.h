@@ -14,8 +14,10 @@ class QWebEngineSettings;
 
 namespace quorvane::qt {
 
-// The profile of each kind of view (WebViewKind says what each keeps), and the chat storage's
-// lock while the chat profile keeps its storage on disk.
+class NotificationGate;
+
+// The profile of each kind of view (WebViewKind says what each keeps), the chat profile's
+// notifications, and the chat storage's lock while the chat profile keeps its storage on disk.
 class WebProfiles {
  public:
   WebProfiles() = default;
@@ -34,14 +36,21 @@ class WebProfiles {
   // keeps nothing.
   QString StorageFolder(WebViewKind kind);
 
-  // Deletes the profiles, which writes what the chat profile keeps to disk, then gives the
-  // storage's lock back. REQUIRES: no page of theirs is left. A later Of creates them anew.
+  // The chat profile's notifications, made on the first call (for the first chat view, so
+  // that the answers kept are read only then, as the chat view needs them) and owned here
+  // until Release, which ends them with the profile; never null.
+  NotificationGate* ChatNotifications();
+
+  // Deletes the profiles, which writes what the chat profile keeps to disk, then the chat
+  // profile's notifications, then gives the storage's lock back. REQUIRES: no page of theirs
+  // is left. A later Of creates them anew.
   void Release();
 
  private:
   QWebEngineProfile* NewChatProfile();
 
-  std::array<QWebEngineProfile*, 2> profiles_{};  // by WebViewKind
+  std::array<QWebEngineProfile*, 2> profiles_{};    // by WebViewKind
+  NotificationGate* chat_notifications_ = nullptr;  // of profiles_'s chat profile, or null
   ChatStorageLock storage_lock_;
 };
 

@@ -161,6 +161,7 @@ constexpr int kQuietMs = 250;
 class InputWatch : public QObject {
  public:
   explicit InputWatch(QObject* parent) : QObject(parent) {
+    // Qt keeps no time of the last input; a window's filter would miss a menu opened meanwhile.
     QCoreApplication::instance()->installEventFilter(this);
   }
 
@@ -275,20 +276,20 @@ struct WebEngine::Impl : QObject {
   void StartSteps(QObject* context) {
     auto* watch = new InputWatch(context);
     QTimer::singleShot(1, Qt::PreciseTimer, context, [self = QPointer<Impl>(this), context, watch] {
-      if (self) self->Step(context, watch, 0);
+      if (self) self->Step(context, watch);
     });
   }
 
-  void Step(QObject* context, InputWatch* watch, int step) {
+  // One step of the warm-up, which the module keeps count of, then the next in a turn of its own.
+  void Step(QObject* context, InputWatch* watch) {
     const QPointer<Impl> self(this);
     if (watch->UserBusy()) {
-      QTimer::singleShot(kQuietMs / 5, context, [self, context, watch, step] {
-        if (self) self->Step(context, watch, step);
+      QTimer::singleShot(kQuietMs / 5, context, [self, context, watch] {
+        if (self) self->Step(context, watch);
       });
       return;
     }
-    const int next = state == State::kEnding ? -1 : module->WarmUp(step);
-    if (next < 0) {
+    if (state == State::kEnding || !module->WarmUpStep()) {
       warm_up_over = true;
       if (state == State::kLoaded) state = State::kWarm;
       watch->deleteLater();
@@ -296,8 +297,8 @@ struct WebEngine::Impl : QObject {
     }
     // A timer, not a posted call, so that what the user did meanwhile (input, paints) comes
     // first: one step per turn of the event loop.
-    QTimer::singleShot(1, Qt::PreciseTimer, context, [self, context, watch, next] {
-      if (self) self->Step(context, watch, next);
+    QTimer::singleShot(1, Qt::PreciseTimer, context, [self, context, watch] {
+      if (self) self->Step(context, watch);
     });
   }
 };
