@@ -1,7 +1,7 @@
 // The web module's one interface. The module (libquorvane_web.so, web_module.cc) is a Qt plugin
 // whose object implements WebModule and owns everything the module keeps (its profiles, its
-// spare pages); web_view.cc loads it with QPluginLoader, from beside the executable only. Every
-// call runs on the GUI thread.
+// spare pages, how far the warm-up got); web_view.cc loads it with QPluginLoader, from beside the
+// executable only. Every call runs on the GUI thread.
 #pragma once
 
 #include <QtPlugin>
@@ -39,7 +39,8 @@ class WebModule {
   // the engine's browser side), then one spare page for each view to come, with the engine's
   // internal blank page loaded (which starts its renderer; nothing leaves the machine). Once a
   // view has been made, no page is made ahead any more. The module keeps how far it got; returns
-  // whether anything is left to make, so that the caller stops at the first false.
+  // whether anything is left to make after this call, so that the caller stops at the first
+  // false.
   virtual bool WarmUpStep() = 0;
 
   // Deletes the spare pages no view has taken; the next warm-up starts over.
