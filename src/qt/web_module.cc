@@ -66,6 +66,13 @@ class GuardedPage : public QWebEnginePage {
     dialogs_.SetNotify(std::move(notify));
   }
 
+  // Loads the engine's blank page, ahead of the page's view.
+  void LoadBlankAhead() {
+    connect(this, &QWebEnginePage::loadFinished, this, [this](bool ok) { blank_loaded_ = ok; });
+    load(QUrl(QStringLiteral("about:blank")));
+  }
+  bool BlankLoaded() const { return blank_loaded_; }
+
   void Navigate(QWebEngineView* view, const QString& address) {
     recovery_.Reset();
     navigation_.Navigate(view, address);
@@ -96,6 +103,7 @@ class GuardedPage : public QWebEnginePage {
 
  private:
   const WebViewKind kind_;
+  bool blank_loaded_ = false;
   quorvane::qt::PageDialogs dialogs_;
   // Before the recovery, which shows again what it keeps.
   quorvane::qt::PageNavigation navigation_;
@@ -147,7 +155,13 @@ GuardedPage* WebModulePlugin::TakeSparePage(WebViewKind kind) {
     if (!it->isNull() && (*it)->kind() == kind) {
       GuardedPage* page = it->data();
       spare_pages_.erase(it);
-      return page;
+      if (page->BlankLoaded()) return page;
+      // Its blank page may still be committing, and a commit that comes after the view's first
+      // address has gone out makes the engine name the blank page as the first party of the
+      // new page's first requests, until the new page's own commit comes: the request rule
+      // then refuses a local page the files of its folder. A new page has nothing under way.
+      delete page;
+      return nullptr;
     }
   }
   return nullptr;
@@ -207,7 +221,7 @@ bool WebModulePlugin::WarmUpStep() {
   auto* page = new GuardedPage(profiles_.Of(kind), kind, nullptr, {});
   // The engine's own blank page: it makes the page's renderer start, and asks nothing of the
   // network. The first real address then commits in that same renderer.
-  page->load(QUrl(QStringLiteral("about:blank")));
+  page->LoadBlankAhead();
   spare_pages_.emplace_back(page);
   ++warm_up_done_;
   return view + 1 < kViewsToComeCount;
@@ -228,6 +242,8 @@ void WebModulePlugin::Navigate(QWidget* view, const QString& address) {
 void WebModulePlugin::ReleaseProfiles() {
   ReleaseSpares();
   profiles_.Release();
+  // No view is left: a warm-up after this is for views to come.
+  views_made_ = false;
 }
 
 }  // namespace

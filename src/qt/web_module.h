@@ -38,9 +38,9 @@ class WebModule {
   // idle moment of its own: first the profiles of every kind of view (the first of them starts
   // the engine's browser side), then one spare page for each view to come, with the engine's
   // internal blank page loaded (which starts its renderer; nothing leaves the machine). Once a
-  // view has been made, no page is made ahead any more. The module keeps how far it got; returns
-  // whether anything is left to make after this call, so that the caller stops at the first
-  // false.
+  // view has been made, no page is made ahead any more until ReleaseProfiles. The module keeps
+  // how far it got; returns whether anything is left to make after this call, so that the
+  // caller stops at the first false.
   virtual bool WarmUpStep() = 0;
 
   // Deletes the spare pages no view has taken; the next warm-up starts over.

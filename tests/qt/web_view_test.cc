@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QFrame>
@@ -20,6 +21,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -363,6 +365,64 @@ class WebViewTest : public QObject {
       delete view;
     }
     QTest::qWait(200);
+  }
+
+  // A local page handed to the views as they are made, when the pages the warm-up made ahead
+  // may still be committing the engine's blank page, gets the style sheet beside it, and the
+  // views never go back to the blank page's address: a blank page committed after the local
+  // page was handed made the engine take the blank page for the local page's first party
+  // until the local page's own commit came, and refuse its files meanwhile. Once at the end
+  // of the warm-up and then a little later each time, to meet that commit under way.
+  void localPageGetsItsFilesInAPageMadeAhead() {
+    QTemporaryDir dir;
+    QFile style(dir.filePath("style.css"));
+    QVERIFY(style.open(QIODevice::WriteOnly));
+    style.write("body { background: rgb(0, 90, 255); }");
+    style.close();
+    QFile page(dir.filePath("ad.html"));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("<!doctype html><link rel=stylesheet href=style.css><body>ad");
+    page.close();
+    const QString address = QUrl::fromLocalFile(page.fileName()).toString();
+    window_.reset();
+    view_ = nullptr;
+    for (int run = 0; run < 16; ++run) {
+      // As at a new start: no view, no profile, a warm-up that makes pages ahead again.
+      quorvane::qt::ReleaseWebProfiles();
+      window_ = std::make_unique<QWidget>();
+      quorvane::qt::WarmUpWebEngine(window_.get());
+      std::vector<QWebEngineView*> views;
+      QStringList shown;
+      QTimer poll;
+      QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!quorvane::qt::WebEngineWarmUpOver()) return;
+        poll.stop();
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.nsecsElapsed() < run * 500000) QCoreApplication::processEvents();
+        for (auto role :
+             {quorvane::frame::WebViewRole::kBanner, quorvane::frame::WebViewRole::kBrowsing}) {
+          auto* view =
+              static_cast<QWebEngineView*>(quorvane::qt::CreateWebView(window_.get(), role));
+          views.push_back(view);
+          QObject::connect(view->page(), &QWebEnginePage::urlChanged, view,
+                           [&shown](const QUrl& url) { shown << url.toString(); });
+          quorvane::qt::NavigateWebView(view, address);
+        }
+      });
+      poll.start(0);
+      QVERIFY(QTest::qWaitFor([&] { return views.size() == 2; }, 30000));
+      for (QWebEngineView* view : views) {
+        QTRY_COMPARE_WITH_TIMEOUT(Script(view, "location.href + ' ' + document.readyState"),
+                                  address + " complete", 30000);
+        QCOMPARE(Script(view, "getComputedStyle(document.body).backgroundColor"),
+                 QStringLiteral("rgb(0, 90, 255)"));
+      }
+      QVERIFY2(!shown.contains(QStringLiteral("about:blank")),
+               qPrintable(QString("run %1: %2").arg(run).arg(shown.join(' '))));
+      window_.reset();
+    }
+    window_ = std::make_unique<QWidget>();
   }
 
   // Neither view has them: their Save dialog made or emptied the chosen file before any check.
