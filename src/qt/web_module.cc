@@ -15,6 +15,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -66,14 +67,26 @@ class GuardedPage : public QWebEnginePage {
     dialogs_.SetNotify(std::move(notify));
   }
 
-  // Loads the engine's blank page, ahead of the page's view.
+  // Loads the engine's blank page, ahead of the page's view. Until it has loaded, the view's
+  // addresses wait (the last one goes out then): a blank page committed after an address has
+  // gone out makes the engine name the blank page as the first party of the new page's first
+  // requests, until the new page's own commit comes, and the request rule then refuses a
+  // local page the files of its folder. The wait ends at the latest when the page's process
+  // ends or after kBlankWaitMs.
   void LoadBlankAhead() {
-    connect(this, &QWebEnginePage::loadFinished, this, [this](bool ok) { blank_loaded_ = ok; });
+    blank_under_way_ = true;
+    connect(this, &QWebEnginePage::loadFinished, this, &GuardedPage::BlankDone);
+    connect(this, &QWebEnginePage::renderProcessTerminated, this, &GuardedPage::BlankDone);
+    QTimer::singleShot(kBlankWaitMs, this, &GuardedPage::BlankDone);
     load(QUrl(QStringLiteral("about:blank")));
   }
-  bool BlankLoaded() const { return blank_loaded_; }
 
   void Navigate(QWebEngineView* view, const QString& address) {
+    if (blank_under_way_) {
+      waiting_view_ = view;
+      waiting_address_ = address;
+      return;
+    }
     recovery_.Reset();
     navigation_.Navigate(view, address);
   }
@@ -102,8 +115,19 @@ class GuardedPage : public QWebEnginePage {
   }
 
  private:
+  static constexpr int kBlankWaitMs = 5000;
+
+  void BlankDone() {
+    if (!blank_under_way_) return;
+    blank_under_way_ = false;
+    if (!waiting_view_.isNull()) Navigate(waiting_view_.data(), waiting_address_);
+    waiting_view_.clear();
+  }
+
   const WebViewKind kind_;
-  bool blank_loaded_ = false;
+  bool blank_under_way_ = false;
+  QPointer<QWebEngineView> waiting_view_;
+  QString waiting_address_;
   quorvane::qt::PageDialogs dialogs_;
   // Before the recovery, which shows again what it keeps.
   quorvane::qt::PageNavigation navigation_;
@@ -155,13 +179,7 @@ GuardedPage* WebModulePlugin::TakeSparePage(WebViewKind kind) {
     if (!it->isNull() && (*it)->kind() == kind) {
       GuardedPage* page = it->data();
       spare_pages_.erase(it);
-      if (page->BlankLoaded()) return page;
-      // Its blank page may still be committing, and a commit that comes after the view's first
-      // address has gone out makes the engine name the blank page as the first party of the
-      // new page's first requests, until the new page's own commit comes: the request rule
-      // then refuses a local page the files of its folder. A new page has nothing under way.
-      delete page;
-      return nullptr;
+      return page;
     }
   }
   return nullptr;

@@ -369,10 +369,11 @@ class WebViewTest : public QObject {
 
   // A local page handed to the views as they are made, when the pages the warm-up made ahead
   // may still be committing the engine's blank page, gets the style sheet beside it, and the
-  // views never go back to the blank page's address: a blank page committed after the local
-  // page was handed made the engine take the blank page for the local page's first party
-  // until the local page's own commit came, and refuse its files meanwhile. Once at the end
-  // of the warm-up and then a little later each time, to meet that commit under way.
+  // views never go back to the blank page's address once the local page's has gone out: a
+  // blank page committed after that made the engine take the blank page for the local page's
+  // first party until the local page's own commit came, and refuse its files meanwhile. Once
+  // at the end of the warm-up and then a little later each time, to meet that commit under
+  // way.
   void localPageGetsItsFilesInAPageMadeAhead() {
     QTemporaryDir dir;
     QFile style(dir.filePath("style.css"));
@@ -392,7 +393,8 @@ class WebViewTest : public QObject {
       window_ = std::make_unique<QWidget>();
       quorvane::qt::WarmUpWebEngine(window_.get());
       std::vector<QWebEngineView*> views;
-      QStringList shown;
+      // What each view's page showed, in order.
+      std::vector<QStringList> shown(2);
       QTimer poll;
       QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!quorvane::qt::WebEngineWarmUpOver()) return;
@@ -404,22 +406,25 @@ class WebViewTest : public QObject {
              {quorvane::frame::WebViewRole::kBanner, quorvane::frame::WebViewRole::kBrowsing}) {
           auto* view =
               static_cast<QWebEngineView*>(quorvane::qt::CreateWebView(window_.get(), role));
+          QStringList* urls = &shown[views.size()];
           views.push_back(view);
           QObject::connect(view->page(), &QWebEnginePage::urlChanged, view,
-                           [&shown](const QUrl& url) { shown << url.toString(); });
+                           [urls](const QUrl& url) { *urls << url.toString(); });
           quorvane::qt::NavigateWebView(view, address);
         }
       });
       poll.start(0);
       QVERIFY(QTest::qWaitFor([&] { return views.size() == 2; }, 30000));
-      for (QWebEngineView* view : views) {
-        QTRY_COMPARE_WITH_TIMEOUT(Script(view, "location.href + ' ' + document.readyState"),
+      for (size_t i = 0; i < views.size(); ++i) {
+        QTRY_COMPARE_WITH_TIMEOUT(Script(views[i], "location.href + ' ' + document.readyState"),
                                   address + " complete", 30000);
-        QCOMPARE(Script(view, "getComputedStyle(document.body).backgroundColor"),
+        QCOMPARE(Script(views[i], "getComputedStyle(document.body).backgroundColor"),
                  QStringLiteral("rgb(0, 90, 255)"));
+        const qsizetype handed = shown[i].indexOf(address);
+        QVERIFY(handed >= 0);
+        QVERIFY2(shown[i].indexOf(QStringLiteral("about:blank"), handed) < 0,
+                 qPrintable(QString("run %1: %2").arg(run).arg(shown[i].join(' '))));
       }
-      QVERIFY2(!shown.contains(QStringLiteral("about:blank")),
-               qPrintable(QString("run %1: %2").arg(run).arg(shown.join(' '))));
       window_.reset();
     }
     window_ = std::make_unique<QWidget>();
