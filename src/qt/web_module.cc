@@ -153,10 +153,11 @@ class WebModulePlugin : public QObject, public quorvane::qt::WebModule {
   QWidget* CreateView(QWidget* parent, WebViewKind kind) override;
   void Navigate(QWidget* view, const QString& address) override;
   bool WarmUpStep() override;
-  void ReleaseSpares() override;
   void ReleaseProfiles() override;
 
  private:
+  // Deletes the spare pages no view has taken; the next warm-up starts over.
+  void ReleaseSpares();
   // A spare page for a view of `kind`, or null.
   GuardedPage* TakeSparePage(WebViewKind kind);
   // Announces the loads of the chat view `view` to screen readers (load_announcer.h).

@@ -43,9 +43,6 @@ class WebModule {
   // caller stops at the first false.
   virtual bool WarmUpStep() = 0;
 
-  // Deletes the spare pages no view has taken; the next warm-up starts over.
-  virtual void ReleaseSpares() = 0;
-
   // Deletes the spare pages no view has taken, then the views' profiles, which writes what the
   // chat view keeps; the next warm-up starts over. REQUIRES: every view is gone.
   virtual void ReleaseProfiles() = 0;
@@ -55,5 +52,5 @@ class WebModule {
 
 // Changes whenever WebModule does, so that a module built against another interface is not
 // taken for this one.
-#define QUORVANE_WEB_MODULE_IID "org.quorvane.WebModule/2"
+#define QUORVANE_WEB_MODULE_IID "org.quorvane.WebModule/3"
 Q_DECLARE_INTERFACE(quorvane::qt::WebModule, QUORVANE_WEB_MODULE_IID)

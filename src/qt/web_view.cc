@@ -347,14 +347,6 @@ void WebEngine::WarmUp(QObject* context) {
 
 bool WebEngine::WarmUpOver() const { return impl_->warm_up_over; }
 
-void WebEngine::ReleaseSpares() {
-  Impl& e = *impl_;
-  e.FinishLoad();
-  e.warm_up_over = false;
-  if (e.module != nullptr) e.module->ReleaseSpares();
-  if (e.state == State::kWarm) e.state = State::kLoaded;
-}
-
 void WebEngine::Navigate(QWidget* view, const QString& address) { impl_->Navigate(view, address); }
 
 QWidget* WebEngine::CreateView(QWidget* parent, frame::WebViewRole role) {
@@ -372,6 +364,7 @@ QWidget* WebEngine::CreateView(QWidget* parent, frame::WebViewRole role) {
 
 void WebEngine::ReleaseProfiles() {
   Impl& e = *impl_;
+  e.warm_up_over = false;
   if (e.module != nullptr) e.module->ReleaseProfiles();
   if (e.state == State::kInUse || e.state == State::kWarm) e.state = State::kLoaded;
 }
@@ -383,10 +376,8 @@ void WebEngine::End() {
   e.warm_up_context.clear();
   e.FinishLoad();
   e.warm_up_over = false;
-  if (e.module != nullptr) {
-    e.module->ReleaseSpares();
-    e.module->ReleaseProfiles();
-  }
+  // The spare pages first, then the profiles.
+  if (e.module != nullptr) e.module->ReleaseProfiles();
 }
 
 bool LoadWebModule() { return WebEngine::Current().Load(); }
@@ -394,8 +385,6 @@ bool LoadWebModule() { return WebEngine::Current().Load(); }
 void WarmUpWebEngine(QObject* context) { WebEngine::Current().WarmUp(context); }
 
 bool WebEngineWarmUpOver() { return WebEngine::Current().WarmUpOver(); }
-
-void ReleaseSpareWebPages() { WebEngine::Current().ReleaseSpares(); }
 
 QWidget* CreateWebView(QWidget* parent, frame::WebViewRole role) {
   return WebEngine::Current().CreateView(parent, role);

@@ -37,13 +37,12 @@ class WebEngine {
   static WebEngine& Current();
 
   State state() const;
-  // As LoadWebModule, WarmUpWebEngine, WebEngineWarmUpOver, ReleaseSpareWebPages,
-  // CreateWebView, NavigateWebView and ReleaseWebProfiles below; Navigate does nothing for a
+  // As LoadWebModule, WarmUpWebEngine, WebEngineWarmUpOver, CreateWebView, NavigateWebView and
+  // ReleaseWebProfiles below; Navigate does nothing for a
   // view it did not make.
   bool Load();
   void WarmUp(QObject* context);
   bool WarmUpOver() const;
-  void ReleaseSpares();
   QWidget* CreateView(QWidget* parent, frame::WebViewRole role);
   void Navigate(QWidget* view, const QString& address);
   void ReleaseProfiles();
@@ -73,11 +72,6 @@ void WarmUpWebEngine(QObject* context);
 // Whether a warm-up has run its last step since the spare pages were last released (for the
 // tests).
 bool WebEngineWarmUpOver();
-
-// Waits for the module's load if it is still under way on its other thread, then deletes
-// what the warm-up made and no view took. Before the application ends; harmless when the
-// module was never loaded.
-void ReleaseSpareWebPages();
 
 // A web view with the defaults a desktop user expects from embedded pages: requests for new
 // windows open no window (a person's click hands an http: or https: one to the desktop's

@@ -66,6 +66,20 @@ class WebViewTest : public QObject {
     QVERIFY(loaded.wait(30000));
   }
 
+  // A person's click in the view's page (the engine lets some things through only on one),
+  // on an element the page spreads over its whole area.
+  void ClickInTheMiddle() {
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QWidget* target = view_->focusProxy() != nullptr ? view_->focusProxy() : view_;
+    const QPoint middle(200, 150);
+    QTest::mouseMove(target, middle);
+    QTest::qWait(100);
+    QTest::mousePress(target, Qt::LeftButton, {}, middle);
+    QTest::qWait(50);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, middle);
+  }
+
   // Deletes every view and the profiles, as the program does at its end.
   void NewRun(QWebEngineView* view) {
     delete view;
@@ -467,15 +481,7 @@ class WebViewTest : public QObject {
         "document.getElementById('f').onclick = () => { document.title = 'clicked'; };"
         "document.title = 'ready';");
     QTRY_COMPARE_WITH_TIMEOUT(view_->title(), QStringLiteral("ready"), 20000);
-    window_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-    QWidget* target = view_->focusProxy() != nullptr ? view_->focusProxy() : view_;
-    const QPoint middle(200, 150);
-    QTest::mouseMove(target, middle);
-    QTest::qWait(100);
-    QTest::mousePress(target, Qt::LeftButton, {}, middle);
-    QTest::qWait(50);
-    QTest::mouseRelease(target, Qt::LeftButton, {}, middle);
+    ClickInTheMiddle();
     QTRY_COMPARE_WITH_TIMEOUT(view_->title(), QStringLiteral("clicked"), 20000);
     QTest::qWait(1000);
     QCOMPARE(choosers, 0);
@@ -503,15 +509,7 @@ class WebViewTest : public QObject {
         "};"
         "document.title = 'ready';");
     QTRY_COMPARE_WITH_TIMEOUT(view_->title(), QStringLiteral("ready"), 20000);
-    window_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-    QWidget* target = view_->focusProxy() != nullptr ? view_->focusProxy() : view_;
-    const QPoint middle(200, 150);
-    QTest::mouseMove(target, middle);
-    QTest::qWait(100);
-    QTest::mousePress(target, Qt::LeftButton, {}, middle);
-    QTest::qWait(50);
-    QTest::mouseRelease(target, Qt::LeftButton, {}, middle);
+    ClickInTheMiddle();
     QTRY_VERIFY2_WITH_TIMEOUT(view_->title().startsWith(QStringLiteral("clicked")),
                               qPrintable(view_->title()), 20000);
     QTest::qWait(500);
