@@ -45,13 +45,6 @@ main=$(find_window 60 'Quorvane - Version 1\.0') || fail "the main window did no
 
 # The room list (left 0, top 1320, width 9615, height 315 twips) opens a window of its own;
 # its second room is the Reading Garden.
-popup=""
-find_popup() {
-  popup=$(xdotool search --onlyvisible --classname '^quorvane$' 2>/dev/null | grep -vx "$main" |
-    head -n 1)
-  [ -n "$popup" ]
-}
-popup_closed() { ! find_popup; }
 sleep 2
 xdotool mousemove --window "$main" $((((9615 * 96 + 720) / 1440) - 8)) "$(centre 1320 315)" click 1
 wait_until 20 "the room list did not open" find_popup

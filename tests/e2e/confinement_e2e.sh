@@ -21,9 +21,7 @@ instructions_host=$3
 
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 
-pages="$work/pages"
-mkdir -p "$pages"
-export QUORVANE_TEST_PAGES=$pages
+serve_pages_folder
 cat >"$pages/ticking.html" <<'HTML'
 <!doctype html><link rel="icon" href="data:,"><body>Ticking<script>
 let n = 0;
@@ -75,13 +73,7 @@ create_database "$work/description.json"
 room_count=6
 
 # The room list (ChatSelecter: left 0, top 1320, width 9615, height 315 twips) opens a window
-# of its own, the program's one visible window besides the main one and a file chooser.
-other_windows() {
-  xdotool search --onlyvisible --classname '^quorvane$' 2>/dev/null | grep -vx "$main" || true
-}
-popup=""
-find_popup() { popup=$(other_windows | head -n 1); [ -n "$popup" ]; }
-popup_closed() { ! find_popup; }
+# of its own.
 choose_room() {
   local height
   popup_closed || fail "a window is open before the room list is"
@@ -112,7 +104,7 @@ open_main_window
 # The login: one request, then nothing (the engine retried about 30 times when asked again).
 wait_until 60 "the banner asked for no ad" grep -qxF "ads.quorvane.test /auth-ad.html" "$work/requests"
 wait_until 60 "the instructions page was not requested" \
-  grep -qxF "$instructions_host /velmoth/TessalyInstruct.htm" "$work/requests"
+  grep -qxF "$instructions_host $instructions_path" "$work/requests"
 
 # "ROOM|WHAT": a room that must stop the ticking page before it.
 while IFS='|' read -r room what; do

@@ -167,6 +167,27 @@ create_database() {
   "$quorvane_db" create "$1" "$database" >/dev/null || fail "quorvane-db create failed"
 }
 
+# The path of the chat view's instructions page at the build's instructions host (design.cc),
+# as the HTTP server logs it after the host.
+instructions_path=/velmoth/TessalyInstruct.htm
+
+# Makes the folder whose pages request_log_server.mjs serves, for any host, by the last part
+# of the request's path; sets `pages`.
+serve_pages_folder() {
+  pages="$work/pages"
+  mkdir -p "$pages"
+  export QUORVANE_TEST_PAGES=$pages
+}
+
+# The program's visible windows besides its main window $main: the open room list (a window of
+# its own), a file chooser. `find_popup` sets `popup` to the first of them.
+other_windows() {
+  xdotool search --onlyvisible --classname '^quorvane$' 2>/dev/null | grep -vx "$main" || true
+}
+popup=""
+find_popup() { popup=$(other_windows | head -n 1); [ -n "$popup" ]; }
+popup_closed() { ! find_popup; }
+
 # Starts request_log_server.mjs and makes it the web engine's proxy, so that every page the
 # program asks for, whatever its host, is logged: "HOST PATH" lines in $work/requests and
 # "MILLISECONDS HOST PATH" lines in $work/timed-requests, "HOST PATH COOKIES" lines in

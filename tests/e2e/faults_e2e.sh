@@ -30,7 +30,7 @@ instructions_host=$5
 
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 here=$(dirname "${BASH_SOURCE[0]}")
-instructions="$instructions_host /velmoth/TessalyInstruct.htm"
+instructions="$instructions_host $instructions_path"
 holder_pid=""
 overlay_pid=""
 end_helpers() {
@@ -233,9 +233,7 @@ JSON
     ;;
 
   second-copy)
-    pages="$work/pages"
-    mkdir -p "$pages"
-    export QUORVANE_TEST_PAGES=$pages
+    serve_pages_folder
     # A room page keeps the key its address names; the check page reports every key kept.
     cat >"$pages/store.html" <<'HTML'
 <!doctype html><link rel="icon" href="data:,"><body>Store<script>

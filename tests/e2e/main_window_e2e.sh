@@ -66,7 +66,7 @@ case "$case_name" in
     for _ in $(seq 50); do is_maximized "$main" && break; sleep 0.1; done
     is_maximized "$main" || fail "the main window is not maximized"
     deadline=$((SECONDS + 60))
-    until requested "$instructions_host /velmoth/TessalyInstruct.htm" &&
+    until requested "$instructions_host $instructions_path" &&
       requested "ads.quorvane.test /first-ad.html"; do
       [ $SECONDS -lt $deadline ] ||
         fail "requests seen: $(tr '\n' ';' <"$work/requests"), expected the instructions page and the first ad"

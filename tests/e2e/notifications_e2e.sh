@@ -64,10 +64,8 @@ start_other_window() {
   other_pid=$!
 }
 
-pages="$work/pages"
-mkdir -p "$pages"
+serve_pages_folder
 cp "$(dirname "${BASH_SOURCE[0]}")"/notification_pages/*.html "$pages/"
-export QUORVANE_TEST_PAGES=$pages
 start_request_server document
 
 # Sites under .localhost are secure contexts, where pages may ask for notifications; the web

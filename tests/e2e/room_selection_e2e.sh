@@ -36,7 +36,7 @@ cat >"$work/description.json" <<EOF2
 EOF2
 create_database "$work/description.json"
 room_count=3
-instructions="$instructions_host /velmoth/TessalyInstruct.htm"
+instructions="$instructions_host $instructions_path"
 harbour="rooms.quorvane.test /harbour.html"
 garden="rooms.quorvane.test /garden.html"
 
@@ -47,15 +47,6 @@ chat_requests_are() {
     fail "the chat view asked for: $(chat_requests | tr '\n' ';') expected: $(tr '\n' ';' <<<"$1")"
 }
 has_count() { [ "$(request_count "$1")" = "$2" ]; }
-
-# The open list is a window of its own: the program's one visible window besides the main one.
-popup=""
-find_popup() {
-  popup=$(xdotool search --onlyvisible --classname '^quorvane$' 2>/dev/null | grep -vx "$main" |
-    head -n 1)
-  [ -n "$popup" ]
-}
-popup_closed() { ! find_popup; }
 
 # ChatSelecter: left 0, top 1320, width 9615, height 315 twips. Its drop-down button is the
 # right end of it.

@@ -18,10 +18,8 @@ instructions_host=$3
 
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 
-pages="$work/pages"
-mkdir -p "$pages"
-export QUORVANE_TEST_PAGES=$pages
-instructions="$instructions_host /velmoth/TessalyInstruct.htm"
+serve_pages_folder
+instructions="$instructions_host $instructions_path"
 cat >"$work/description.json" <<JSON
 {"agreement": "Agreement for the session end's end-to-end test.", "accepted": false,
  "ads": [{"url": "http://ads.quorvane.test/ad.html", "seconds": 600}],

@@ -28,10 +28,8 @@ instructions_host=$4
 
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 
-instructions="$instructions_host /velmoth/TessalyInstruct.htm"
-pages="$work/pages"
-mkdir -p "$pages"
-export QUORVANE_TEST_PAGES=$pages
+instructions="$instructions_host $instructions_path"
+serve_pages_folder
 
 # Writes the description of a database whose ads are the "ADDRESS SECONDS" lines on standard
 # input (the address may hold spaces; the seconds are the last word).

@@ -21,10 +21,8 @@ instructions_host=$4
 
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 
-pages="$work/pages"
-mkdir -p "$pages"
-export QUORVANE_TEST_PAGES=$pages
-instructions="$instructions_host /velmoth/TessalyInstruct.htm"
+serve_pages_folder
+instructions="$instructions_host $instructions_path"
 instructions_page="$pages/$(basename "${instructions#* }")"
 cat >"$work/description.json" <<JSON
 {"agreement": "Agreement for the chat view's end-to-end test.", "accepted": false,
