@@ -211,11 +211,11 @@ QWidget* WebModulePlugin::CreateView(QWidget* parent, WebViewKind kind) {
   page->setAudioMuted(kind == WebViewKind::kBanner);
   if (kind == WebViewKind::kChat) {
     quorvane::qt::ZoomAsATab(view, profiles_.StorageFolder(WebViewKind::kChat));
+    profiles_.ChatNotifications()->Attach(view, page);
+    AnnounceLoads(view);
   } else {
     quorvane::qt::NeverZoom(view);
   }
-  if (kind == WebViewKind::kChat) profiles_.ChatNotifications()->Attach(view, page);
-  if (kind == WebViewKind::kChat) AnnounceLoads(view);
   return view;
 }
 

@@ -152,9 +152,9 @@ QString FindModule() {
 // How long after the user's last key, button or wheel a warm-up step may start. A step may keep
 // the GUI thread long enough to be felt (the engine's own start, which the engine makes on this
 // thread, most of it waiting for its helper processes; bench/results/startup.md has the
-// figures), so none starts while the user is
-// typing or scrolling; the steps go on once they stop. Should they never stop, the views are
-// made as without the warm-up, when the main window needs them.
+// figures), so none starts while the user is typing or scrolling; the steps go on once they
+// stop. Should they never stop, the views are made as without the warm-up, when the main window
+// needs them.
 constexpr int kQuietMs = 250;
 
 // The user's last input anywhere in the program, as long as the warm-up runs.
